@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, tests and benchmarks need, if any
-# is missing. Runs apt-get update at most once.
+# Installs the Debian packages the build, tests and benchmarks need, and
+# those given as arguments, if any is missing. Runs apt-get update at most
+# once.
 set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
   libabsl-dev libgtest-dev libgmock-dev libbenchmark-dev
   libgmp-dev
+  "$@"
 )
 
 missing=()
