@@ -15,6 +15,9 @@
 // triangulation of the given points, no point added) makes both inputs,
 // outside the timed runs.
 //
+// Options: --reps N, --h (the uniform target), --case and --only (the rows
+// whose case, or input and mesher, hold a text).
+//
 // A time is the median of --reps runs (3) of the whole call, from the
 // domain's arrays to the output's arrays: Gmsh's model, meshing and mesh
 // query; the project's Section, pipeline and output read. One thread for
@@ -58,9 +61,8 @@ struct Xy {
   double y;
 };
 
-using SizeField = double (*)(double, double);
+using SizeField = std::function<double(double, double)>;
 
-double uniform_size(double, double) { return 0.01; }
 double graded_size(double x, double) { return 0.002 + 0.05 * std::fabs(x - 0.5); }
 
 // A curve as its samples from one corner to the other; a closed curve ends
@@ -91,7 +93,7 @@ index_t add_point(Domain& domain, Xy const& point) {
 // sampled at equal steps of metric length (a closed curve gets at least
 // three edges).
 void add_curve(Domain& domain, index_t from, index_t to, std::function<Xy(double)> const& at,
-               SizeField size) {
+               SizeField const& size) {
   constexpr int NB_PARTS = 20000;
   std::vector<double> metric_length{0.0};
   for (int i = 1; i <= NB_PARTS; ++i) {
@@ -115,7 +117,7 @@ void add_curve(Domain& domain, index_t from, index_t to, std::function<Xy(double
   domain.curves.push_back(curve);
 }
 
-void add_segment(Domain& domain, index_t from, index_t to, SizeField size) {
+void add_segment(Domain& domain, index_t from, index_t to, SizeField const& size) {
   Xy const a = domain.points[from];
   Xy const b = domain.points[to];
   add_curve(domain, from, to,
@@ -145,7 +147,7 @@ double signed_area(Domain const& domain, Loop const& loop) {
 }
 
 // "square", "hole" or "L-shape".
-Domain make_domain(std::string const& name, SizeField size) {
+Domain make_domain(std::string const& name, SizeField const& size) {
   Domain domain;
   auto const corner = [&domain](double x, double y) { return add_point(domain, {x, y}); };
   if (name == "L-shape") {
@@ -311,7 +313,7 @@ Mesh mesh_gmsh_model(std::size_t nb_surfaces) {
   return mesh;
 }
 
-Mesh run_gmsh(Domain const& domain, SizeField size) {
+Mesh run_gmsh(Domain const& domain, SizeField const& size) {
   add_gmsh_domain(domain);
   gmsh::model::geo::synchronize();
   gmsh::option::setNumber("Mesh.Algorithm", 6);  // Frontal-Delaunay
@@ -368,7 +370,7 @@ Mesh input_mesh(Domain const& domain, std::vector<std::vector<Xy>> const& inner)
 // ---- this project
 
 struct SizeMetric final : Metric<2> {
-  explicit SizeMetric(SizeField field) : size(field) {}
+  explicit SizeMetric(SizeField field) : size(std::move(field)) {}
   double edge_length(Point<2> const& p) const override { return size(p.value(0), p.value(1)); }
   SizeField size;
 };
@@ -463,7 +465,7 @@ Mesh read_section(Section const& section) {
   return mesh;
 }
 
-Mesh run_project(Domain const& domain, Mesh const& input, SizeField size, bool relax) {
+Mesh run_project(Domain const& domain, Mesh const& input, SizeField const& size, bool relax) {
   Section const section = make_section(domain, input);
   Section output;
   SizeMetric const metric{size};
@@ -489,7 +491,7 @@ struct Figures {
   double area_error{0};  // relative
 };
 
-Figures measure(Domain const& domain, Mesh const& mesh, SizeField size) {
+Figures measure(Domain const& domain, Mesh const& mesh, SizeField const& size) {
   Figures figures;
   double area = 0;
   std::vector<std::pair<index_t, index_t>> edges;
@@ -579,28 +581,44 @@ Run time_runs(int reps, std::function<Mesh()> const& run) {
   return result;
 }
 
-void print_row(std::string const& name, char const* input, char const* mesher, Domain const& domain,
-               SizeField size, Run const& run, double gmsh_ms) {
+// `gmsh_ms` is NaN when Gmsh's row did not run.
+void print_row(std::string const& name, std::string const& mesher, Domain const& domain,
+               SizeField const& size, Run const& run, double gmsh_ms) {
   Figures const figures = measure(domain, run.mesh, size);
-  std::printf("| %s | %s | %s | %zu | %.0f | %.2f | %.3f | %.3f | %.1f° | %.1f %% | %s |\n",
-              name.c_str(), input, mesher, figures.triangles, run.ms, run.ms / gmsh_ms,
-              figures.min_quality, figures.mean_quality, figures.min_angle, 100 * figures.in_band,
+  char ratio[16] = "–";
+  if (!std::isnan(gmsh_ms)) std::snprintf(ratio, sizeof ratio, "%.2f", run.ms / gmsh_ms);
+  std::printf("| %s | %s | %zu | %.0f | %s | %.3f | %.3f | %.1f° | %.1f %% | %s |\n", name.c_str(),
+              mesher.c_str(), figures.triangles, run.ms, ratio, figures.min_quality,
+              figures.mean_quality, figures.min_angle, 100 * figures.in_band,
               conformity(figures, domain.points.size()).c_str());
   std::fflush(stdout);
 }
 
 int run(int argc, char** argv) {
   int reps = 3;
-  std::string only;
+  double uniform_h = 0.01;
+  std::string only_case;
+  std::string only_mesher;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--reps") == 0 && i + 1 < argc) {
       reps = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--h") == 0 && i + 1 < argc) {
+      uniform_h = std::atof(argv[++i]);
     } else if (std::strcmp(argv[i], "--case") == 0 && i + 1 < argc) {
-      only = argv[++i];
+      only_case = argv[++i];
+    } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+      only_mesher = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--reps N] [--case TEXT]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--reps N] [--h UNIFORM_H] [--case TEXT] [--only TEXT]\n"
+                   "  --case, --only: the rows whose case, or input and mesher, hold TEXT\n",
+                   argv[0]);
       return 2;
     }
+  }
+  if (!(uniform_h > 0)) {
+    std::fprintf(stderr, "--h must be positive\n");
+    return 2;
   }
   setenv("TARNIX_NUM_THREADS", "1", 1);
   ProgressLogger::set_quiet(true);
@@ -613,34 +631,48 @@ int run(int argc, char** argv) {
   gmsh::option::setNumber("Mesh.MeshSizeFromPoints", 0);
   gmsh::option::setNumber("Mesh.MeshSizeFromCurvature", 0);
 
-  std::printf("Median of %d runs, one thread; time / Gmsh: against Gmsh's row of the same case.\n\n",
-              reps);
-  std::printf("| case | input | mesher | triangles | ms | time / Gmsh | q min | q mean | min angle "
+  std::printf("Median of %d runs, one thread; uniform h = %g, graded h = 0.002 + 0.05 |x - 0.5|; "
+              "time / Gmsh: against Gmsh's row of the same case.\n\n",
+              reps, uniform_h);
+  std::printf("| case | input: mesher | triangles | ms | time / Gmsh | q min | q mean | min angle "
               "| edges in [1/√2, √2]·h | conformity |\n");
-  std::printf("|---|---|---|---:|---:|---:|---:|---:|---:|---:|---|\n");
+  std::printf("|---|---|---:|---:|---:|---:|---:|---:|---:|---|\n");
   struct Field {
     char const* name;
     SizeField size;
   };
+  Field const fields[] = {{"uniform", [uniform_h](double, double) { return uniform_h; }},
+                          {"graded", graded_size}};
   // The fine input's grid: 0.7 h on the uniform field, the same on the
   // graded one.
-  double const grid_spacing = 0.7 * uniform_size(0, 0);
+  double const grid_spacing = 0.7 * uniform_h;
+  auto const wanted = [&only_mesher](std::string const& mesher) {
+    return mesher.find(only_mesher) != std::string::npos;
+  };
   for (std::string const domain_name : {"square", "hole", "L-shape"}) {
-    for (Field const field : {Field{"uniform", uniform_size}, Field{"graded", graded_size}}) {
+    for (Field const& field : fields) {
       std::string const name = domain_name + " " + field.name;
-      if (name.find(only) == std::string::npos) continue;
+      if (name.find(only_case) == std::string::npos) continue;
       Domain const domain = make_domain(domain_name, field.size);
-      Run const gmsh = time_runs(reps, [&] { return run_gmsh(domain, field.size); });
-      print_row(name, "boundary", "Gmsh Frontal-Delaunay", domain, field.size, gmsh, gmsh.ms);
+      double gmsh_ms = NAN;
+      std::string const gmsh_row = "boundary: Gmsh Frontal-Delaunay";
+      if (wanted(gmsh_row)) {
+        Run const gmsh = time_runs(reps, [&] { return run_gmsh(domain, field.size); });
+        gmsh_ms = gmsh.ms;
+        print_row(name, gmsh_row, domain, field.size, gmsh, gmsh_ms);
+      }
       for (bool const fine : {false, true}) {
+        std::string const input_name = fine ? "fine" : "coarse";
+        if (!wanted(input_name + ": remesh") && !wanted(input_name + ": remesh + relax")) continue;
         Mesh const input = input_mesh(
             domain, fine ? jittered_grid(domain, grid_spacing)
                          : std::vector<std::vector<Xy>>(domain.regions.size()));
         for (bool const relax : {false, true}) {
+          std::string const row = input_name + (relax ? ": remesh + relax" : ": remesh");
+          if (!wanted(row)) continue;
           Run const project =
               time_runs(reps, [&] { return run_project(domain, input, field.size, relax); });
-          print_row(name, fine ? "fine" : "coarse", relax ? "remesh + relax" : "remesh", domain,
-                    field.size, project, gmsh.ms);
+          print_row(name, row, domain, field.size, project, gmsh_ms);
         }
       }
     }

@@ -14,8 +14,10 @@ filter=${1:-.}
 extra=()
 [[ peer_bench =~ $filter ]] && extra+=(libgmsh-dev)
 bash scripts/install-deps.sh "${extra[@]}"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNIX_BUILD_BENCHMARKS=ON > /dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNIX_BUILD_BENCHMARKS=ON \
+  -DTARNIX_BUILD_PEER_BENCHMARK=ON > /dev/null
+cmake --build "$build" -j"$(nproc)" > "$build/bench-build.log" ||
+  { cat "$build/bench-build.log"; exit 1; }
 
 for program in $(find "$build" -type f -name '*_bench' -perm -u+x | sort); do
   name=$(basename "$program")
