@@ -609,11 +609,12 @@ int run(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
       only_mesher = argv[++i];
     } else {
-      std::fprintf(stderr,
+      bool const help = std::strcmp(argv[i], "--help") == 0;
+      std::fprintf(help ? stdout : stderr,
                    "usage: %s [--reps N] [--h UNIFORM_H] [--case TEXT] [--only TEXT]\n"
                    "  --case, --only: the rows whose case, or input and mesher, hold TEXT\n",
                    argv[0]);
-      return 2;
+      return help ? 0 : 2;
     }
   }
   if (!(uniform_h > 0)) {
