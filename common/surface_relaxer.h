@@ -259,6 +259,12 @@ class SurfaceRelaxer {
   //! does not follow the mesh could otherwise keep a vertex moving forever.
   static constexpr std::uint64_t max_moves_per_vertex = 64;
 
+  //! A collapse may not leave a triangle of a quality below this that is
+  //! poorer than every triangle it reshapes: that triangle would be made,
+  //! not inherited (three corners along a nearly straight run of lines,
+  //! joined by the collapse of the vertex between them and the inside).
+  static constexpr double near_zero_quality = 1e-12;
+
   //! \throw std::bad_cast when the surface mesh is not a
   //! `TriangulatedSurface<dimension>`.
   //! \throw UlvaneException when one of the working attribute names is
@@ -517,7 +523,7 @@ class SurfaceRelaxer {
       if (nb_triangles == 3) {
         const PolygonEdge edge{ring.front()};
         const index_t far_vertex = mesh.polygon_edge_vertex(edge, 1);
-        if (is_collapse_edge_valid(model, surface, edge, mesh.point(far_vertex)).empty()) {
+        if (is_collapse_allowed(edge, far_vertex)) {
           collapse_and_requeue(edge, far_vertex);
           collapsed = true;
         }
@@ -575,13 +581,38 @@ class SurfaceRelaxer {
     }
   }
 
+  //! Whether the edge from a vertex that is not "fixed" (one fan) may
+  //! collapse onto the point of its far end: the model's simulation allows
+  //! it, and no triangle the collapse reshapes falls below
+  //! `near_zero_quality` and below every triangle of the vertex before.
+  bool is_collapse_allowed(PolygonEdge const& edge, index_t far_vertex) {
+    auto const& target = mesh.point(far_vertex);
+    if (!is_collapse_edge_valid(model, surface, edge, target).empty()) return false;
+    const index_t vertex = mesh.polygon_vertex(PolygonVertex{edge});
+    double before = std::numeric_limits<double>::infinity();
+    double after = std::numeric_limits<double>::infinity();
+    for (auto const& corner : mesh.polygons_around_vertex(vertex)) {
+      const index_t next = mesh.polygon_vertex(mesh.next_polygon_vertex(corner));
+      const index_t previous = mesh.polygon_vertex(mesh.previous_polygon_vertex(corner));
+      auto const& next_point = mesh.point(next);
+      auto const& previous_point = mesh.point(previous);
+      before = std::min(before, triangle_quality(Triangle<dimension>{mesh.point(vertex), next_point,
+                                                                     previous_point}));
+      // The two triangles on the edge go.
+      if (next == far_vertex || previous == far_vertex) continue;
+      after = std::min(after,
+                       triangle_quality(Triangle<dimension>{target, next_point, previous_point}));
+    }
+    return !(after < near_zero_quality && after < before);
+  }
+
   //! Collapses the first ring edge whose collapse onto its far end is
   //! allowed. \return true when a collapse was made.
   bool collapse_valence4(Ring const& ring) {
     for (auto const& corner : ring) {
       const PolygonEdge edge{corner};
       const index_t far_vertex = mesh.polygon_edge_vertex(edge, 1);
-      if (is_collapse_edge_valid(model, surface, edge, mesh.point(far_vertex)).empty()) {
+      if (is_collapse_allowed(edge, far_vertex)) {
         collapse_and_requeue(edge, far_vertex);
         return true;
       }
@@ -602,7 +633,7 @@ class SurfaceRelaxer {
                                         ? mesh.polygons_around_vertex(far_vertex).size()
                                         : std::size_t{mesh.nb_active_corners(far_vertex)};
       if (nb_around != 5) continue;
-      if (is_collapse_edge_valid(model, surface, edge, mesh.point(far_vertex)).empty()) {
+      if (is_collapse_allowed(edge, far_vertex)) {
         collapse_and_requeue(edge, far_vertex);
         return true;
       }
@@ -628,7 +659,7 @@ class SurfaceRelaxer {
       if (!is_short(Vector<dimension>{origin, far_point}.length2())) continue;
       const PolygonEdge edge{ring[i]};
       const index_t far_vertex = around[i].far;
-      if (!is_collapse_edge_valid(model, surface, edge, far_point).empty()) continue;
+      if (!is_collapse_allowed(edge, far_vertex)) continue;
       const Point<dimension> target = far_point;
       prepare_collapse(vertex, far_vertex);
       const auto info = modifier.collapse_edge(surface, edge, target);

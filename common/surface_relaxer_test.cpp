@@ -738,6 +738,35 @@ TEST(VertexPass, CollapsesAnEdgeShorterThanTheMetricAsks) {
   EXPECT_TRUE(run(&just_above));
 }
 
+TEST(VertexPass, RefusesACollapseThatMakesANearlyFlatTriangle) {
+  // Vertex v = (2, 3) of a 6 x 6 grid moved to (1.2, 2.2), next to
+  // a = (1, 2), with triangles (a, b, v) and (b, c, v) on the row
+  // a, b = (2, 2 - drop), c = (3, 2). Its short edge to a collapses onto a
+  // and turns (b, c, v) into (b, c, a): counter-clockwise, but of almost no
+  // area when b lies a hair below the row.
+  struct DropCase {
+    double drop;
+    bool collapses;
+  };
+  const index_t n = 6;
+  const index_t v = grid_vertex(n, 2, 3);
+  for (auto const& c : {DropCase{1e-9, false}, DropCase{0.3, true}}) {
+    SCOPED_TRACE(c.drop);
+    auto planar = test::grid_mesh(n);
+    test::flip_square(planar, n, 2, 2);
+    planar.points[v] = {{1.2, 2.2}};
+    planar.points[grid_vertex(n, 2, 2)] = {{2.0, 2.0 - c.drop}};
+    auto fixture = test::make_rectangle_section(planar, n, n);
+    const FixedMetric unit{1.0};
+    SectionRelaxer relaxer{fixture.section, only_surface(fixture), &unit};
+    relaxer.initialise_relaxation();
+    relaxer.smoothing_allowed = false;
+    relaxer.queue_only_vertex(v);
+    relaxer.vertex_pass();
+    EXPECT_EQ(relaxer.mesh.polygons_around_vertex(v).empty(), c.collapses);
+  }
+}
+
 // The driver checks the metric at every vertex before it starts; a vertex
 // that moved meets the metric where it was never read.
 TEST(VertexPass, RefusesAMetricLengthThatIsNotPositiveFinite) {

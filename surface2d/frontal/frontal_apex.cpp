@@ -42,6 +42,16 @@ Point<2> crossing_point(TriangulatedSurface<2> const& mesh, SurfacePath const& p
   return segment.barycenter();
 }
 
+// The youngest macro edge whose chain runs through a vertex that carries no
+// output vertex (an inner vertex of the chain), NO_ID when none does. An
+// apex at such a vertex lies on that macro edge even when the edges of the
+// triangle it was found in carry no mark (a fan of several triangles there).
+unsigned int macro_edge_through(FrontalRemesher<2> const& remesher, unsigned int vertex) {
+  if (remesher.has_output_vertex(vertex)) return NO_ID;
+  auto const marks = remesher.macro_edges_around(vertex);
+  return marks.empty() ? NO_ID : *std::max_element(marks.begin(), marks.end());
+}
+
 }  // namespace
 
 absl::optional<SurfacePathStack> FrontalRemesher2D::propagate_along_line(
@@ -80,7 +90,11 @@ absl::optional<ApexPoint> FrontalRemesher2D::ideal_point(FrontEdge const& edge) 
   // The walk stopped within the distance: at a vertex, at the border or
   // before a covered triangle.
   const auto twin = input_mesh.polygon_adjacent_edge(last.edge);
-  return ApexPoint{q1, last.edge.polygon_id, macro_edge_of(twin ? *twin : last.edge)};
+  unsigned int macro_edge = macro_edge_of(twin ? *twin : last.edge);
+  if (macro_edge == NO_ID && last.vertex != NO_ID) {
+    macro_edge = macro_edge_through(*this, last.vertex);
+  }
+  return ApexPoint{q1, last.edge.polygon_id, macro_edge};
 }
 
 absl::optional<std::pair<unsigned int, Point<2>>> FrontalRemesher2D::snap_to_polygon_vertex(
@@ -98,7 +112,9 @@ absl::optional<std::pair<unsigned int, Point<2>>> FrontalRemesher2D::snap_to_pol
     macro_edge = macro_edge_of(edge);
     if (macro_edge != NO_ID) break;
   }
-  return std::make_pair(macro_edge, input_mesh.point(input_mesh.polygon_vertex({t, *k})));
+  const unsigned int vertex = input_mesh.polygon_vertex({t, *k});
+  if (macro_edge == NO_ID) macro_edge = macro_edge_through(*this, vertex);
+  return std::make_pair(macro_edge, input_mesh.point(vertex));
 }
 
 absl::optional<std::vector<BisectorCrossing>> FrontalRemesher2D::bisector_crossings(

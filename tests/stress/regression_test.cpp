@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <absl/strings/str_join.h>
@@ -159,13 +160,27 @@ TEST(RemeshBRep, RepairSplitsLeaveNoTriangleFlatToRounding) {
 
 class GeneratedSectionTest : public ::testing::TestWithParam<GeneratedCase> {};
 
+// The input and metric of a generated case, drawn as the stress program
+// draws them.
+struct GeneratedInput {
+  stress::GeneratedSection section;
+  stress::StressMetric metric;
+};
+
+GeneratedInput generate_input(GeneratedCase const& c, stress::Choices& choices) {
+  auto input = stress::generate_section(choices, c.options);
+  double const low = std::max(c.smallest * input.size, input.line_length / 2000.0);
+  auto metric = stress::StressMetric::random(choices, input.size, low,
+                                             std::max(low, c.largest * input.size));
+  return {std::move(input), metric};
+}
+
 TEST_P(GeneratedSectionTest, RemeshedSurfacesCoverTheirDomainOnce) {
   auto const& c = GetParam();
   stress::RandomChoices choices{c.seed};
-  auto const input = stress::generate_section(choices, c.options);
-  double const low = std::max(c.smallest * input.size, input.line_length / 2000.0);
-  auto const metric = stress::StressMetric::random(choices, input.size, low,
-                                                   std::max(low, c.largest * input.size));
+  auto const generated = generate_input(c, choices);
+  auto const& input = generated.section;
+  auto const& metric = generated.metric;
   Section output;
   auto const data = stress::remesh_section(input.section, output, metric);
   auto problems = stress::remesh_problems(data);
@@ -217,6 +232,52 @@ INSTANTIATE_TEST_SUITE_P(
         // The border ran through a vertex a hair outside its line: a gap
         // no triangle can close.
         GeneratedCase{"FoldAgainstABoundaryLine", 1420, shape(5, 30, 0.2, true), 0.01, 0.2}),
+    [](auto const& test_info) { return test_info.param.name; });
+
+// Generated sections that the stress program's families failed, run as the
+// family runs them: remeshed, checked, relaxed with the metric or without
+// (as the seed draws it) and checked again. A triangle flat to the rounding
+// of its coordinates has a quality of order 1e-28 or below.
+class StressSeedTest : public ::testing::TestWithParam<GeneratedCase> {};
+
+TEST_P(StressSeedTest, RemeshesAndRelaxesToValidSurfaces) {
+  auto const& c = GetParam();
+  stress::RandomChoices choices{c.seed};
+  auto const generated = generate_input(c, choices);
+  auto const& metric = generated.metric;
+  Section output;
+  try {
+    auto const data = stress::remesh_section(generated.section.section, output, metric);
+    auto const problems = stress::remesh_problems(data);
+    ASSERT_TRUE(problems.empty()) << absl::StrJoin(problems, "\n");
+  } catch (std::exception const& e) {
+    FAIL() << "refused: " << e.what();
+  }
+  auto const areas = stress::surface_areas(output);
+  if (choices.chance(0.5)) {
+    relax_surfaces(output, metric);
+  } else {
+    relax_surfaces(output);
+  }
+  auto problems = stress::section_problems(output);
+  for (auto& problem : stress::area_problems(output, areas)) problems.push_back(problem);
+  EXPECT_TRUE(problems.empty()) << absl::StrJoin(problems, "\n");
+  EXPECT_GT(stress::min_quality(output), 1e-20);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StressSeedTest,
+    ::testing::Values(
+        // The walk of a front edge's bisector stopped at a border vertex
+        // inside a remeshed line edge; the apex got no macro edge, so the
+        // vertex became an output vertex off the line's vertices and left
+        // a gap no triangle closes.
+        GeneratedCase{"ApexAtAVertexInsideALineEdge", 70597, shape(5, 30, 0.0, true), 0.01, 0.2},
+        // A short-edge collapse of the relaxation turned the triangles of a
+        // vertex into one on three corners of a straight run of lines,
+        // counter-clockwise only by the rounding of their coordinates.
+        GeneratedCase{"RelaxationLeavesNoTriangleFlatToRounding", 70599, shape(40, 90, 0.2, false),
+                   0.005, 0.1}),
     [](auto const& test_info) { return test_info.param.name; });
 
 }  // namespace

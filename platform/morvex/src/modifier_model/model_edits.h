@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <string>
@@ -270,29 +271,39 @@ inline absl::optional<Vector<3>> normal_across(TriangulatedSurface<3> const& mes
   return existing_normal(mesh, *adjacent);
 }
 
-//! Records the problems of a triangle as an edit would leave it. In 2D a
-//! triangle must stay counter-clockwise (exact), so that no fold needs a
-//! test of its own.
-inline void check_triangle(Findings& findings, uuid const& surface,
-                           std::array<Point<2>, 3> const& corners, PolygonEdge const& report,
-                           FacingReferences const& /*references*/) {
-  if (orientation_2d(corners[0], corners[1], corners[2]) != Sign::positive) {
-    findings.problem(surface, report);
-  }
-}
-
 //! Whether the triangle is flat within the rounding of its coordinates: its
 //! area is below what rounding errors of the order of a few ulps make of
 //! two of its sides. Points computed on a line (a median, a midpoint) land
 //! beside it only by rounding, and the exact test would take them for a
 //! proper triangle of zero area.
-inline bool is_flat_within_rounding(std::array<Point<3>, 3> const& corners) {
+template <index_t D>
+bool is_flat_within_rounding(std::array<Point<D>, 3> const& corners) {
   constexpr double relative = 64.0 * std::numeric_limits<double>::epsilon();
-  const Vector<3> first{corners[0], corners[1]};
-  const Vector<3> second{corners[0], corners[2]};
-  const Vector<3> third{corners[1], corners[2]};
+  const Vector<D> first{corners[0], corners[1]};
+  const Vector<D> second{corners[0], corners[2]};
+  const Vector<D> third{corners[1], corners[2]};
   const double longest2 = std::max({first.length2(), second.length2(), third.length2()});
-  return first.cross(second).length() <= relative * longest2;
+  double cross = 0.0;
+  if constexpr (D == 2) {
+    cross = std::abs(first.value(0) * second.value(1) - first.value(1) * second.value(0));
+  } else {
+    cross = first.cross(second).length();
+  }
+  return cross <= relative * longest2;
+}
+
+//! Records the problems of a triangle as an edit would leave it. In 2D a
+//! triangle must stay counter-clockwise (exact), so that no fold needs a
+//! test of its own, and must not be flat within rounding: three points in
+//! line (corners along a straight run of lines) pass the exact test by a
+//! rounding of their coordinates.
+inline void check_triangle(Findings& findings, uuid const& surface,
+                           std::array<Point<2>, 3> const& corners, PolygonEdge const& report,
+                           FacingReferences const& /*references*/) {
+  if (orientation_2d(corners[0], corners[1], corners[2]) != Sign::positive ||
+      is_flat_within_rounding(corners)) {
+    findings.problem(surface, report);
+  }
 }
 
 //! In 3D a triangle must not be flat (exactly, or within rounding) nor face

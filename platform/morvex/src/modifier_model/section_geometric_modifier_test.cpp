@@ -1,5 +1,6 @@
 #include <morvex/modifier_model/section_geometric_modifier.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ulvane/geometry/predicates.h>
 #include <ulvane/mesh/triangulated_surface_builder.h>
 #include <ulvane/model/section_builder.h>
 
@@ -378,6 +380,36 @@ TEST(SectionSimulation, LinkConditionAndLoneTriangleAreRefused) {
                                                               {{{0, 1, 2}}}));
   EXPECT_FALSE(is_collapse_edge_valid(section, section.surface(lone), {0, 0}, Point<2>{{0, 0}})
                    .empty());
+}
+
+TEST(SectionSimulation, CollapseLeavingATriangleFlatToRoundingIsRefused) {
+  // Corners a, b, c on a straight run of lines, in line but for the
+  // rounding of their coordinates, and a vertex v between them and y.
+  // Collapsing v onto a turns (b, c, v) into (b, c, a): counter-clockwise
+  // for the exact test, yet of no area. Onto y it leaves proper triangles.
+  //
+  //      c
+  //       \ .
+  //        b - v
+  //         \  | \ .
+  //          a -- y
+  const std::vector<std::array<double, 2>> corners{{{0.31168831168831168, 0.50649350649350655}},
+                                                   {{0.29870129870129875, 0.51948051948051954}},
+                                                   {{0.28571428571428575, 0.53246753246753253}},
+                                                   {{0.2887, 0.5095}},
+                                                   {{0.27, 0.49}}};
+  std::vector<Point<2>> points;
+  for (auto const& corner : corners) points.emplace_back(corner);
+  ASSERT_EQ(orientation_2d(points[1], points[2], points[0]), Sign::positive);
+  Section section;
+  const uuid id = SectionBuilder{section}.add_surface(
+      test::make_surface<2>(corners, {{{0, 1, 3}}, {{1, 2, 3}}, {{2, 4, 3}}, {{4, 0, 3}}}));
+  auto const& surface = section.surface(id);
+  auto const& mesh = mesh_of(section, id);
+  const PolygonEdge va = mesh.polygon_edge_from_vertices(3, 0).value();
+  EXPECT_FALSE(is_collapse_edge_valid(section, surface, va, points[0]).empty());
+  const PolygonEdge vy = mesh.polygon_edge_from_vertices(3, 4).value();
+  EXPECT_TRUE(is_collapse_edge_valid(section, surface, vy, points[4]).empty());
 }
 
 TEST(SectionSimulation, SplitWhereBothTrianglesShareAnotherEdgeIsRefused) {
