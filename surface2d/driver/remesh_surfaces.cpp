@@ -275,10 +275,15 @@ void Remesher::open_internal_lines() {
 
   // A vertex inside an opened line now has one fan per side: every fan but
   // the last found moves to a new vertex at the same point, linked to the
-  // same unique vertex, so that the surface stays manifold.
+  // same unique vertex, so that the surface stays manifold. The vertices
+  // go by increasing id, so that the copies get the same ids in every run.
   auto const corners =
       vertex_corners(working_mesh, [&](index_t v) { return on_lines.contains(v); });
-  for (auto const& entry : corners) split_fans(entry.first, entry.second);
+  std::vector<index_t> vertices;
+  vertices.reserve(corners.size());
+  for (auto const& entry : corners) vertices.push_back(entry.first);
+  std::sort(vertices.begin(), vertices.end());
+  for (auto const v : vertices) split_fans(v, corners.at(v));
 }
 
 std::vector<index_t> Remesher::split_fans(index_t vertex,
