@@ -724,38 +724,41 @@ class SurfaceRemesher2D final : public Remesher {
 };
 
 // The first half of the work on a surface (see SurfaceRemesher): the
-// driver with its working surface prepared and remeshed, or what stopped
-// it. Without a driver, its construction failed.
-struct PreparedSurface {
+// driver with its working surface remeshed, or what stopped it. Without a
+// driver, its construction failed.
+struct RemeshedWorkingSurface {
   std::unique_ptr<SurfaceRemesher2D> remesher;
   std::exception_ptr error;
 };
 
-PreparedSurface prepare_surface(RemeshingData<Section, 2>& data, Surface<2> const& input_surface) {
-  PreparedSurface prepared;
+RemeshedWorkingSurface remesh_working_surface(RemeshingData<Section, 2>& data,
+                                              Surface<2> const& input_surface) {
+  RemeshedWorkingSurface remeshed;
   try {
-    prepared.remesher = std::make_unique<SurfaceRemesher2D>(data, input_surface);
-    auto& remesher = *prepared.remesher;
+    remeshed.remesher = std::make_unique<SurfaceRemesher2D>(data, input_surface);
+    auto& remesher = *remeshed.remesher;
     remesher.open_internal_lines();
     remesher.transfer_lines_and_corners();
     remesher.clean_working_surface();
     remesher.split_pinched_vertices();
     remesher.run_frontal_remesher();
   } catch (...) {
-    prepared.error = std::current_exception();
+    // Kept with the driver: the output half still applies the links the
+    // transfer made before the failure, then raises it.
+    remeshed.error = std::current_exception();
   }
-  return prepared;
+  return remeshed;
 }
 
 // The second half: the output surface is filled, or left as a run of both
 // halves in one go leaves it when the first half failed, and the failure
 // is raised.
-void finish_surface(PreparedSurface const& prepared) {
-  if (!prepared.remesher) std::rethrow_exception(prepared.error);
-  auto& remesher = *prepared.remesher;
+void finish_surface(RemeshedWorkingSurface const& remeshed) {
+  if (!remeshed.remesher) std::rethrow_exception(remeshed.error);
+  auto& remesher = *remeshed.remesher;
   remesher.start_output();
   remesher.apply_output_links();
-  if (prepared.error) std::rethrow_exception(prepared.error);
+  if (remeshed.error) std::rethrow_exception(remeshed.error);
   remesher.remesh();
   remesher.delete_duplicate_triangles();
   remesher.fill_gaps();
@@ -764,7 +767,7 @@ void finish_surface(PreparedSurface const& prepared) {
 }
 
 void remesh_one_surface(RemeshingData<Section, 2>& data, Surface<2> const& input_surface) {
-  finish_surface(prepare_surface(data, input_surface));
+  finish_surface(remesh_working_surface(data, input_surface));
 }
 
 }  // namespace
@@ -790,10 +793,12 @@ void remesh_surfaces(RemeshingData<Section, 2>& data) {
 
   // The working halves run on the workers; the output halves on this
   // thread, one surface after the other in order, so that the output is
-  // the same for every number of workers.
-  detail::OrderedWorkerPool<detail::PreparedSurface> work{
+  // the same for every number of workers. A failed working half stops the
+  // workers from starting the surfaces after it.
+  detail::OrderedWorkerPool<detail::RemeshedWorkingSurface> work{
       nb_surfaces, nb_workers,
-      [&](index_t s) { return detail::prepare_surface(data, *surfaces[s]); }};
+      [&](index_t s) { return detail::remesh_working_surface(data, *surfaces[s]); },
+      [](detail::RemeshedWorkingSurface const& remeshed) { return remeshed.error != nullptr; }};
   for (index_t s = 0; s < nb_surfaces; ++s) detail::finish_surface(work.next());
 }
 
