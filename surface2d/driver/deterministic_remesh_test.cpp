@@ -48,6 +48,10 @@ GeneratedCase const CASES[] = {
     // A closing withdrawn for the output vertices it encloses, two of
     // them then tried in turn.
     {18, 4, 24, 0.2, 4, 0.01, 0.3},
+    // Gaps between the remeshed surface and its lines, whose walks once
+    // started at a hash table's first entry: the output changed from one
+    // process to the next.
+    {15, 4, 24, 0.2, 4, 0.01, 0.3},
 };
 
 // Every output surface of every case in the input's order: its points, bit
