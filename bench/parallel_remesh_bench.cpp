@@ -1,6 +1,6 @@
 // remesh_surfaces on a section of 16 stacked layers (curved interfaces, an
 // internal line in the middle layer), about 550k output triangles, with 1
-// and 8 workers. Only remesh_surfaces is timed: the host's steps before it
+// and 8 workers and with one per core the process may run on. Only remesh_surfaces is timed: the host's steps before it
 // are made again, untimed, for every iteration.
 #include <chrono>
 #include <cstdlib>
@@ -21,9 +21,9 @@ namespace {
 constexpr int NB_LAYERS = 16;
 constexpr double TARGET_LENGTH = 0.005;
 
-// range(0): the number of workers.
+// range(0): the number of workers; 0 for TARNIX_NUM_THREADS=all.
 void remesh_stacked_layers(benchmark::State& state) {
-  auto const workers = std::to_string(state.range(0));
+  auto const workers = state.range(0) == 0 ? std::string{"all"} : std::to_string(state.range(0));
   setenv("TARNIX_NUM_THREADS", workers.c_str(), 1);
   auto const stacked = test::make_stacked_section(NB_LAYERS, 120, 4);
   ConstantMetric<2> const metric{TARGET_LENGTH};
@@ -50,6 +50,7 @@ BENCHMARK(remesh_stacked_layers)
     ->ArgName("workers")
     ->Arg(1)
     ->Arg(8)
+    ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);

@@ -49,6 +49,8 @@ cmake --build "$tsan" -j"$jobs" --target surface2d_driver_test ulvane_model_test
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 "$tsan"/platform/ulvane/ulvane_model_test --gtest_brief=1
 "$tsan"/surface2d/surface2d_driver_test --gtest_brief=1
+# The worker pool is opt-in: the stress cases run with it here.
+export TARNIX_NUM_THREADS=all
 "$tsan"/tests/stress/tarnix_regression_test --gtest_brief=1
 ctest --test-dir "$tsan" -L stress -j"$jobs" --output-on-failure --timeout 1800
-unset TSAN_OPTIONS
+unset TSAN_OPTIONS TARNIX_NUM_THREADS

@@ -25,3 +25,8 @@ tarnix_test(surface2d_driver_test
 if(TARGET surface2d_driver_test)
   target_include_directories(surface2d_driver_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 endif()
+
+# One input, one output in every process: runs child processes of itself.
+tarnix_test(surface2d_deterministic_remesh_test
+  SOURCES driver/deterministic_remesh_test.cpp
+  LIBRARIES tarnix_stress_support)

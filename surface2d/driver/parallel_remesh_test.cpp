@@ -3,13 +3,18 @@
 // the same exception and the same output model.
 #include <tarnix/surface2d/remesh_surfaces.h>
 
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -294,6 +299,118 @@ INSTANTIATE_TEST_SUITE_P(
                     {{4, Breakage::metric_fails_inside}, {9, Breakage::line_point_off_its_edge}},
                     4, "MetricFailure"}),
     [](auto const& test_info) { return std::string{test_info.param.name}; });
+
+// A constant length that records the threads that ask for it.
+class ThreadRecordingMetric final : public Metric<2> {
+ public:
+  double edge_length(Point<2> const& /*point*/) const override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    threads_.insert(std::this_thread::get_id());
+    return TARGET_LENGTH;
+  }
+  std::set<std::thread::id> threads() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return threads_;
+  }
+  void forget() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    threads_.clear();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::set<std::thread::id> threads_;
+};
+
+// Without TARNIX_NUM_THREADS the host's metric is only called from the
+// calling thread; with it, from the workers, for the same output.
+TEST(ParallelRemeshSurfaces, MetricIsCalledFromTheCallingThreadUnlessWorkersAreAskedFor) {
+  auto const stacked = test::make_stacked_section(NB_LAYERS, COLUMNS, ROWS);
+  auto const remesh = [&](char const* workers, std::set<std::thread::id>& threads) {
+    ThreadRecordingMetric metric;
+    Section output;
+    auto data = initialize_remeshing_data<SectionBuilder, SectionGeometricModifier, Section, 2>(
+        stacked.section, output, metric);
+    remesh_corners(data);
+    remesh_lines(data);
+    metric.forget();
+    if (workers != nullptr) setenv("TARNIX_NUM_THREADS", workers, 1);
+    remesh_surfaces(data);
+    unsetenv("TARNIX_NUM_THREADS");
+    threads = metric.threads();
+    return snapshot(stacked.section, output, data.input_to_output, component_names(data));
+  };
+  unsetenv("TARNIX_NUM_THREADS");
+  std::set<std::thread::id> serial_threads;
+  auto const serial = remesh(nullptr, serial_threads);
+  EXPECT_EQ(serial_threads, std::set<std::thread::id>{std::this_thread::get_id()});
+  std::set<std::thread::id> parallel_threads;
+  auto const parallel = remesh("4", parallel_threads);
+  parallel_threads.erase(std::this_thread::get_id());
+  EXPECT_GE(parallel_threads.size(), 2u);
+  EXPECT_LE(parallel_threads.size(), 4u);
+  expect_same(serial, parallel, 4);
+}
+
+// A constant length that, once armed, fails in the disk of one layer (see
+// FailingMetric) and records the other layers whose disk the remesher
+// reaches. The first visit to such a disk waits until the failure, and a
+// moment longer, so that no worker could take another surface before the
+// pool knows of the failure unless the pool let it.
+class FailOnceMetric final : public Metric<2> {
+ public:
+  double edge_length(Point<2> const& point) const override {
+    if (!armed.load()) return TARGET_LENGTH;
+    for (index_t layer = 0; layer < disks.size(); ++layer) {
+      double const dx = point.value(0) - disks[layer].value(0);
+      double const dy = point.value(1) - disks[layer].value(1);
+      if (std::sqrt(dx * dx + dy * dy) >= 0.03) continue;
+      if (layer == failing) {
+        failed = true;
+        throw MetricFailure("layer " + std::to_string(layer));
+      }
+      if (!reached[layer].exchange(true)) {
+        for (int wait = 0; !failed.load() && wait < 5000; ++wait) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+    return TARGET_LENGTH;
+  }
+
+  std::atomic<bool> armed{false};
+  std::vector<Point<2>> disks;
+  index_t failing{NO_ID};
+  mutable std::atomic<bool> failed{false};
+  mutable std::array<std::atomic<bool>, NB_LAYERS> reached{};
+};
+
+// Once a surface has failed, the workers start no surface after it: only
+// those they had taken side by side with it are remeshed, and the caller
+// gets the failure.
+TEST(ParallelRemeshSurfaces, FailingSurfaceStopsTheWorkersFromTakingMore) {
+  constexpr unsigned int NB_WORKERS = 4;
+  auto const stacked = test::make_stacked_section(NB_LAYERS, COLUMNS, ROWS);
+  FailOnceMetric metric;
+  metric.failing = 1;
+  for (auto const& layer : stacked.layers) {
+    metric.disks.push_back(stacked.section.surface(layer).mesh().point(COLUMNS / 2 + COLUMNS + 1));
+  }
+  Section output;
+  auto data = initialize_remeshing_data<SectionBuilder, SectionGeometricModifier, Section, 2>(
+      stacked.section, output, metric);
+  remesh_corners(data);
+  remesh_lines(data);
+  metric.armed = true;
+  setenv("TARNIX_NUM_THREADS", std::to_string(NB_WORKERS).c_str(), 1);
+  EXPECT_THROW(remesh_surfaces(data), MetricFailure);
+  unsetenv("TARNIX_NUM_THREADS");
+  // The workers took the layers 0 to NB_WORKERS - 1 before the failure.
+  for (index_t layer = NB_WORKERS; layer < NB_LAYERS; ++layer) {
+    EXPECT_FALSE(metric.reached[layer].load()) << "layer " << layer << " was started";
+  }
+}
 
 }  // namespace
 }  // namespace tarnix

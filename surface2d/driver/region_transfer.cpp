@@ -373,7 +373,9 @@ std::vector<std::vector<index_t>> gap_loops(TriangulatedSurface<2> const& mesh,
   // Border edges off the lines, as their triangles run them: a gap's edges
   // run clockwise around it.
   absl::flat_hash_map<index_t, absl::InlinedVector<index_t, 1>> stray;
-  std::size_t nb_stray = 0;
+  // The starts of the stray edges in triangle order: the walks start there,
+  // so that the gaps come in the same order in every run.
+  std::vector<index_t> starts;
   for (index_t t = 0; t < mesh.nb_polygons(); ++t) {
     if (!mesh.is_polygon_active(t)) continue;
     for (local_index_t j = 0; j < 3; ++j) {
@@ -381,14 +383,18 @@ std::vector<std::vector<index_t>> gap_loops(TriangulatedSurface<2> const& mesh,
       auto const ends = mesh.polygon_edge_vertices({t, j});
       if (line_edges.contains({std::min(ends[0], ends[1]), std::max(ends[0], ends[1])})) continue;
       stray[ends[0]].push_back(ends[1]);
-      ++nb_stray;
+      starts.push_back(ends[0]);
     }
   }
   if (stray.empty()) return gaps;
+  auto const nb_stray = starts.size();
   // Line edges that no triangle holds: a gap along the border ends on
-  // them, in the direction its loop needs.
+  // them, in the direction its loop needs. They are taken in sorted order,
+  // not in the set's.
+  std::vector<std::pair<index_t, index_t>> sorted_line_edges(line_edges.begin(), line_edges.end());
+  std::sort(sorted_line_edges.begin(), sorted_line_edges.end());
   absl::flat_hash_map<index_t, absl::InlinedVector<index_t, 2>> missing;
-  for (auto const& edge : line_edges) {
+  for (auto const& edge : sorted_line_edges) {
     if (mesh.polygon_edge_from_vertices(edge.first, edge.second) ||
         mesh.polygon_edge_from_vertices(edge.second, edge.first)) {
       continue;
@@ -409,8 +415,8 @@ std::vector<std::vector<index_t>> gap_loops(TriangulatedSurface<2> const& mesh,
     if (back.empty()) missing.erase(to);
     return to;
   };
-  while (!stray.empty()) {
-    auto const start = stray.begin()->first;
+  for (auto const start : starts) {
+    if (!stray.contains(start)) continue;
     // Each step of the walk uses up one edge, so it ends within the number
     // of stray edges.
     std::vector<index_t> loop;

@@ -113,9 +113,9 @@ class SurfaceRemesher<RemeshingData<Section, 2>, SectionBuilder, 2> {
   //! vertex. \return the new vertices.
   std::vector<index_t> split_fans(index_t vertex, std::vector<PolygonVertex> const& corners);
   //! Per output vertex, whether it is linked to a line or a corner.
-  std::vector<bool> const& line_and_corner_vertices() const;
+  std::vector<bool> line_and_corner_vertices() const;
   //! The output-surface edges of the boundary lines, as vertex pairs.
-  absl::flat_hash_set<std::pair<index_t, index_t>> const& boundary_line_edges() const;
+  absl::flat_hash_set<std::pair<index_t, index_t>> boundary_line_edges() const;
 
   RemeshingData<Section, 2>& data;
   SectionBuilder builder;
@@ -152,18 +152,6 @@ class SurfaceRemesher<RemeshingData<Section, 2>, SectionBuilder, 2> {
   unsigned int nb_output_vertices;
   //! The result of the frontal remesher, until `remesh` takes it.
   std::unique_ptr<RemeshedSurface<2>> frontal_result;
-
-  //! A value read off the output surface, kept for the vertex count it was
-  //! read at: the steps after `remesh` only delete vertices, and only a
-  //! deletion renumbers them.
-  template <typename Value>
-  struct KeptForVertexCount {
-    index_t nb_vertices{NO_ID};
-    Value value;
-  };
-  mutable KeptForVertexCount<std::vector<bool>> kept_line_and_corner_vertices;
-  mutable KeptForVertexCount<absl::flat_hash_set<std::pair<index_t, index_t>>>
-      kept_boundary_line_edges;
 };
 
 namespace {
@@ -275,10 +263,15 @@ void Remesher::open_internal_lines() {
 
   // A vertex inside an opened line now has one fan per side: every fan but
   // the last found moves to a new vertex at the same point, linked to the
-  // same unique vertex, so that the surface stays manifold.
+  // same unique vertex, so that the surface stays manifold. The vertices
+  // go by increasing id, so that the copies get the same ids in every run.
   auto const corners =
       vertex_corners(working_mesh, [&](index_t v) { return on_lines.contains(v); });
-  for (auto const& entry : corners) split_fans(entry.first, entry.second);
+  std::vector<index_t> vertices;
+  vertices.reserve(corners.size());
+  for (auto const& entry : corners) vertices.push_back(entry.first);
+  std::sort(vertices.begin(), vertices.end());
+  for (auto const v : vertices) split_fans(v, corners.at(v));
 }
 
 std::vector<index_t> Remesher::split_fans(index_t vertex,
@@ -485,12 +478,8 @@ void Remesher::delete_duplicate_triangles() {
   detail::delete_duplicate_triangles(output_mesh, *output_builder, line_and_corner_vertices());
 }
 
-std::vector<bool> const& Remesher::line_and_corner_vertices() const {
-  auto& kept = kept_line_and_corner_vertices;
-  if (kept.nb_vertices == output_mesh.nb_vertices()) return kept.value;
-  kept.nb_vertices = output_mesh.nb_vertices();
-  auto& linked = kept.value;
-  linked.assign(output_mesh.nb_vertices(), false);
+std::vector<bool> Remesher::line_and_corner_vertices() const {
+  std::vector<bool> linked(output_mesh.nb_vertices(), false);
   for (index_t v = 0; v < output_mesh.nb_vertices(); ++v) {
     auto const unique = data.output.unique_vertex({output_surface_id, v});
     linked[v] = unique != NO_ID && (data.output.has_component_mesh_vertices(unique, line_type()) ||
@@ -499,12 +488,8 @@ std::vector<bool> const& Remesher::line_and_corner_vertices() const {
   return linked;
 }
 
-absl::flat_hash_set<std::pair<index_t, index_t>> const& Remesher::boundary_line_edges() const {
-  auto& kept = kept_boundary_line_edges;
-  if (kept.nb_vertices == output_mesh.nb_vertices()) return kept.value;
-  kept.nb_vertices = output_mesh.nb_vertices();
-  auto& line_edges = kept.value;
-  line_edges.clear();
+absl::flat_hash_set<std::pair<index_t, index_t>> Remesher::boundary_line_edges() const {
+  absl::flat_hash_set<std::pair<index_t, index_t>> line_edges;
   for (auto const& line : data.output.boundaries(data.output.surface(output_surface_id.id()))) {
     auto const& curve = line.mesh();
     for (index_t e = 0; e < curve.nb_edges(); ++e) {
@@ -719,38 +704,41 @@ class SurfaceRemesher2D final : public Remesher {
 };
 
 // The first half of the work on a surface (see SurfaceRemesher): the
-// driver with its working surface prepared and remeshed, or what stopped
-// it. Without a driver, its construction failed.
-struct PreparedSurface {
+// driver with its working surface remeshed, or what stopped it. Without a
+// driver, its construction failed.
+struct RemeshedWorkingSurface {
   std::unique_ptr<SurfaceRemesher2D> remesher;
   std::exception_ptr error;
 };
 
-PreparedSurface prepare_surface(RemeshingData<Section, 2>& data, Surface<2> const& input_surface) {
-  PreparedSurface prepared;
+RemeshedWorkingSurface remesh_working_surface(RemeshingData<Section, 2>& data,
+                                              Surface<2> const& input_surface) {
+  RemeshedWorkingSurface remeshed;
   try {
-    prepared.remesher = std::make_unique<SurfaceRemesher2D>(data, input_surface);
-    auto& remesher = *prepared.remesher;
+    remeshed.remesher = std::make_unique<SurfaceRemesher2D>(data, input_surface);
+    auto& remesher = *remeshed.remesher;
     remesher.open_internal_lines();
     remesher.transfer_lines_and_corners();
     remesher.clean_working_surface();
     remesher.split_pinched_vertices();
     remesher.run_frontal_remesher();
   } catch (...) {
-    prepared.error = std::current_exception();
+    // Kept with the driver: the output half still applies the links the
+    // transfer made before the failure, then raises it.
+    remeshed.error = std::current_exception();
   }
-  return prepared;
+  return remeshed;
 }
 
 // The second half: the output surface is filled, or left as a run of both
 // halves in one go leaves it when the first half failed, and the failure
 // is raised.
-void finish_surface(PreparedSurface const& prepared) {
-  if (!prepared.remesher) std::rethrow_exception(prepared.error);
-  auto& remesher = *prepared.remesher;
+void finish_surface(RemeshedWorkingSurface const& remeshed) {
+  if (!remeshed.remesher) std::rethrow_exception(remeshed.error);
+  auto& remesher = *remeshed.remesher;
   remesher.start_output();
   remesher.apply_output_links();
-  if (prepared.error) std::rethrow_exception(prepared.error);
+  if (remeshed.error) std::rethrow_exception(remeshed.error);
   remesher.remesh();
   remesher.delete_duplicate_triangles();
   remesher.fill_gaps();
@@ -759,7 +747,7 @@ void finish_surface(PreparedSurface const& prepared) {
 }
 
 void remesh_one_surface(RemeshingData<Section, 2>& data, Surface<2> const& input_surface) {
-  finish_surface(prepare_surface(data, input_surface));
+  finish_surface(remesh_working_surface(data, input_surface));
 }
 
 }  // namespace
@@ -785,10 +773,12 @@ void remesh_surfaces(RemeshingData<Section, 2>& data) {
 
   // The working halves run on the workers; the output halves on this
   // thread, one surface after the other in order, so that the output is
-  // the same for every number of workers.
-  detail::OrderedWorkerPool<detail::PreparedSurface> work{
+  // the same for every number of workers. A failed working half stops the
+  // workers from starting the surfaces after it.
+  detail::OrderedWorkerPool<detail::RemeshedWorkingSurface> work{
       nb_surfaces, nb_workers,
-      [&](index_t s) { return detail::prepare_surface(data, *surfaces[s]); }};
+      [&](index_t s) { return detail::remesh_working_surface(data, *surfaces[s]); },
+      [](detail::RemeshedWorkingSurface const& remeshed) { return remeshed.error != nullptr; }};
   for (index_t s = 0; s < nb_surfaces; ++s) detail::finish_surface(work.next());
 }
 

@@ -16,6 +16,10 @@
 #include <utility>
 #include <vector>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <absl/types/optional.h>
 
 #include <ulvane/basic/common.h>
@@ -24,14 +28,27 @@
 namespace tarnix {
 namespace detail {
 
-//! The number of workers a step uses: the value of `variable` in the
-//! environment when it is a positive whole number, otherwise the hardware
-//! concurrency (at least 1). A value that is set but not a positive whole
-//! number is ignored with a warning naming `step`.
+//! The number of cores this process may run on: those of its affinity
+//! mask, which a container or `taskset` may restrict (at least 1).
+inline unsigned int available_core_count() {
+#ifdef __linux__
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (sched_getaffinity(0, sizeof(cores), &cores) == 0) {
+    return std::max(1, CPU_COUNT(&cores));
+  }
+#endif
+  return std::max(1U, std::thread::hardware_concurrency());
+}
+
+//! The number of workers a step uses, from `variable` in the environment:
+//! unset or empty, 1 (the calling thread alone); a positive whole number,
+//! that many; "all", one per core the process may run on. Any other value
+//! is ignored with a warning naming `step`, and gives 1.
 inline unsigned int configured_worker_count(char const* variable, absl::string_view step) {
-  unsigned int const hardware = std::max(1U, std::thread::hardware_concurrency());
   char const* text = std::getenv(variable);
-  if (text == nullptr || *text == '\0') return hardware;
+  if (text == nullptr || *text == '\0') return 1;
+  if (std::string{text} == "all") return available_core_count();
   char* end = nullptr;
   errno = 0;
   unsigned long const value = std::strtoul(text, &end, 10);
@@ -39,8 +56,9 @@ inline unsigned int configured_worker_count(char const* variable, absl::string_v
                      errno == 0 && value > 0 && value <= 0xFFFFFFFFUL;
   if (!whole) {
     Logger::log_warn("[", step, "] Ignoring ", variable, "=\"", text,
-                     "\": not a positive whole number; using ", hardware, " workers");
-    return hardware;
+                     "\": not a positive whole number nor \"all\"; running on the calling "
+                     "thread");
+    return 1;
   }
   return static_cast<unsigned int>(value);
 }
@@ -55,7 +73,8 @@ inline unsigned int configured_worker_count(char const* variable, absl::string_v
 //!   as in a run on one thread.
 //! - An exception thrown by `produce(i)` is rethrown by the `next()` for i,
 //!   after the results before it have been handed out; from then on no
-//!   task after i starts.
+//!   task after i starts. A result for which `fails` holds also ends the
+//!   list there: it is handed out, and no task after it starts.
 //! - At most two results per worker wait ahead of the calling thread, so
 //!   that memory stays bounded when producing is faster than consuming.
 //! - Destroying the pool (after the last result, or on the way out of an
@@ -65,8 +84,10 @@ template <typename Result>
 class OrderedWorkerPool {
  public:
   OrderedWorkerPool(index_t nb_tasks, unsigned int nb_workers,
-                    std::function<Result(index_t)> produce)
+                    std::function<Result(index_t)> produce,
+                    std::function<bool(Result const&)> fails = nullptr)
       : produce_(std::move(produce)),
+        fails_(std::move(fails)),
         slots_(nb_tasks),
         end_(nb_tasks),
         window_(2 * std::max(1U, nb_workers)) {
@@ -143,9 +164,10 @@ class OrderedWorkerPool {
       }
       Logger::set_thread_sink(previous);
       slot.done = true;
+      bool const failed = slot.error || (fails_ && fails_(*slot.result));
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (slot.error) end_ = std::min(end_, task + 1);
+        if (failed) end_ = std::min(end_, task + 1);
         slots_[task] = std::move(slot);
       }
       done_.notify_all();
@@ -153,6 +175,7 @@ class OrderedWorkerPool {
   }
 
   std::function<Result(index_t)> produce_;
+  std::function<bool(Result const&)> fails_;
   std::vector<Slot> slots_;
   //! One past the last task to start: the first failed task ends the list.
   index_t end_;

@@ -1,5 +1,6 @@
 #include "driver/worker_pool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -9,6 +10,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <sched.h>
 
 #include <gtest/gtest.h>
 
@@ -135,9 +138,47 @@ TEST_P(OrderedWorkerPoolTest, CallerLeavingEarlyStopsTheWork) {
 
 INSTANTIATE_TEST_SUITE_P(Workers, OrderedWorkerPoolTest, ::testing::Values(1u, 2u, 8u));
 
+// A result the caller takes for a failure ends the list as an exception
+// does: the tasks started before it is known end, and no other starts.
+// The tasks after the failing one wait until it has failed, and a little
+// longer, so that none of them ends (and lets its worker take another
+// task) before the pool knows.
+TEST_P(OrderedWorkerPoolTest, FailedResultStopsTheTasksAfterIt) {
+  unsigned int const nb_workers = GetParam();
+  index_t const nb_tasks = 40;
+  std::atomic<bool> failed{false};
+  std::atomic<index_t> started{0};
+  std::vector<std::string> results;
+  {
+    detail::OrderedWorkerPool<std::string> pool{
+        nb_tasks, nb_workers,
+        [&](index_t task) {
+          ++started;
+          if (task == 1) {
+            failed = true;
+            return std::string{"failed"};
+          }
+          if (task > 1) {
+            for (int wait = 0; !failed && wait < 2000; ++wait) sleep_ms(1);
+            sleep_ms(20);
+          }
+          return "result " + std::to_string(task);
+        },
+        [](std::string const& result) { return result == "failed"; }};
+    for (index_t task = 0; task < nb_tasks; ++task) {
+      results.push_back(pool.next());
+      if (results.back() == "failed") break;
+    }
+  }
+  EXPECT_EQ(results, (std::vector<std::string>{"result 0", "failed"}));
+  // The failing task, the one before it and those taken side by side with
+  // it: one per worker.
+  EXPECT_LE(started.load(), std::max(2U, nb_workers + 1));
+}
+
 struct CountCase {
   char const* value;  // nullptr: unset
-  unsigned int expected;  // 0: the hardware concurrency
+  unsigned int expected;  // 0: the cores of the affinity mask
   bool warned;
 };
 
@@ -145,7 +186,8 @@ void PrintTo(CountCase const& c, std::ostream* os) { *os << (c.value ? c.value :
 
 class ConfiguredWorkerCountTest : public ::testing::TestWithParam<CountCase> {};
 
-TEST_P(ConfiguredWorkerCountTest, ReadsThePositiveWholeNumbersOnly) {
+// Unset, empty or invalid, the step runs on the calling thread alone.
+TEST_P(ConfiguredWorkerCountTest, ReadsPositiveWholeNumbersAndAll) {
   auto const& c = GetParam();
   char const* variable = "TARNIX_TEST_WORKERS";
   if (c.value == nullptr) {
@@ -156,26 +198,46 @@ TEST_P(ConfiguredWorkerCountTest, ReadsThePositiveWholeNumbersOnly) {
   LogRecorder log;
   auto const count = detail::configured_worker_count(variable, "step");
   unsetenv(variable);
-  unsigned int const hardware = std::max(1U, std::thread::hardware_concurrency());
-  EXPECT_EQ(count, c.expected == 0 ? hardware : c.expected);
+  cpu_set_t cores;
+  ASSERT_EQ(sched_getaffinity(0, sizeof(cores), &cores), 0);
+  EXPECT_EQ(count, c.expected == 0 ? static_cast<unsigned int>(CPU_COUNT(&cores)) : c.expected);
   if (!c.warned) {
     EXPECT_TRUE(log.lines.empty());
     return;
   }
   ASSERT_EQ(log.lines.size(), 1u);
-  EXPECT_EQ(log.lines[0].second, std::string{"[step] Ignoring TARNIX_TEST_WORKERS=\""} + c.value +
-                                     "\": not a positive whole number; using " +
-                                     std::to_string(hardware) + " workers");
+  EXPECT_EQ(log.lines[0].second,
+            std::string{"[step] Ignoring TARNIX_TEST_WORKERS=\""} + c.value +
+                "\": not a positive whole number nor \"all\"; running on the calling thread");
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, ConfiguredWorkerCountTest,
-                         ::testing::Values(CountCase{nullptr, 0, false}, CountCase{"", 0, false},
-                                           CountCase{"1", 1, false}, CountCase{"3", 3, false},
-                                           CountCase{"64", 64, false}, CountCase{"0", 0, true},
-                                           CountCase{"-2", 0, true}, CountCase{"+2", 0, true},
-                                           CountCase{" 2", 0, true}, CountCase{"2x", 0, true},
-                                           CountCase{"two", 0, true},
-                                           CountCase{"99999999999999999999", 0, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Values, ConfiguredWorkerCountTest,
+    ::testing::Values(CountCase{nullptr, 1, false}, CountCase{"", 1, false},
+                      CountCase{"1", 1, false}, CountCase{"3", 3, false},
+                      CountCase{"64", 64, false}, CountCase{"all", 0, false},
+                      CountCase{"0", 1, true}, CountCase{"-2", 1, true}, CountCase{"+2", 1, true},
+                      CountCase{" 2", 1, true}, CountCase{"2x", 1, true},
+                      CountCase{"two", 1, true}, CountCase{"ALL", 1, true},
+                      CountCase{"99999999999999999999", 1, true}));
+
+// The count of "all" follows the affinity mask, not the hardware: a
+// process held to one core gets one worker.
+TEST(ConfiguredWorkerCount, AllFollowsTheAffinityMask) {
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof(before), &before), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &before)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+  setenv("TARNIX_TEST_WORKERS", "all", 1);
+  auto const count = detail::configured_worker_count("TARNIX_TEST_WORKERS", "step");
+  unsetenv("TARNIX_TEST_WORKERS");
+  ASSERT_EQ(sched_setaffinity(0, sizeof(before), &before), 0);
+  EXPECT_EQ(count, 1u);
+}
 
 }  // namespace
 }  // namespace tarnix

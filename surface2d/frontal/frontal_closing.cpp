@@ -4,6 +4,8 @@
 #include <tarnix/surface2d/frontal_remesher.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include <absl/strings/str_cat.h>
 
@@ -158,11 +160,19 @@ std::vector<unsigned int> FrontalRemesher<2>::enclosed_triangles(
   toggle_chain(chain2, boundary);
   toggle_chain_edges(edge.end, edge.start, edge.macro_edge, boundary);
 
+  // The region grows from the boundary records in polygon-edge order, not
+  // in the set's, so that one input always gives one region order.
+  std::vector<RegionBoundaryEdge> records(boundary.begin(), boundary.end());
+  std::sort(records.begin(), records.end(),
+            [](RegionBoundaryEdge const& a, RegionBoundaryEdge const& b) {
+              return std::make_pair(a.edge.polygon_id, a.edge.edge_id) <
+                     std::make_pair(b.edge.polygon_id, b.edge.edge_id);
+            });
   std::vector<unsigned int> region;
   std::vector<unsigned int> stack;
   IdMarks& visited = triangle_marks;
   visited.start(input_mesh.nb_polygons());
-  for (auto const& record : boundary) {
+  for (auto const& record : records) {
     if (record.on_border) {
       visited.insert(record.edge.polygon_id);
       continue;
@@ -201,16 +211,18 @@ bool FrontalRemesher<2>::region_touches_macro_edge(absl::Span<unsigned int const
   return false;
 }
 
-absl::flat_hash_set<unsigned int> FrontalRemesher<2>::vertices_in_region(
+std::vector<unsigned int> FrontalRemesher<2>::vertices_in_region(
     absl::Span<unsigned int const> region, FrontEdge const& edge, unsigned int apex) const {
-  absl::flat_hash_set<unsigned int> inner;
+  std::vector<unsigned int> inner;
   for (const unsigned int t : region) {
     for (local_index_t k = 0; k < 3; ++k) {
       const unsigned int w = input_mesh.polygon_vertex({t, k});
       if (w == edge.start || w == edge.end || w == apex || !has_output_vertex(w)) continue;
-      inner.insert(w);
+      inner.push_back(w);
     }
   }
+  std::sort(inner.begin(), inner.end());
+  inner.erase(std::unique(inner.begin(), inner.end()), inner.end());
   return inner;
 }
 

@@ -2,6 +2,9 @@
 
 #include <tarnix/surface2d/frontal_remesher.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <common/variable_attribute.h>
 #include <ulvane/basic/ulvane_exception.h>
 
@@ -110,7 +113,8 @@ absl::optional<UnmeshedRegion> FrontalRemesher<2>::extract_region(
   region.boundary_chains.reserve(cycle.size());
   RegionIndexMap vertex_map;
   RegionIndexMap triangle_map;
-  RegionIndexMap ring_seeds;
+  // The input vertices whose fans give the ring triangles.
+  std::vector<unsigned int> ring_seeds;
   std::vector<unsigned int> work;
 
   for (const unsigned int m : cycle) {
@@ -131,8 +135,8 @@ absl::optional<UnmeshedRegion> FrontalRemesher<2>::extract_region(
       if (triangle_info_attribute->value(inside) == NO_ID) {
         work.push_back(inside);
       } else {
-        ring_seeds.try_emplace(vertices[0], r0);
-        ring_seeds.try_emplace(vertices[1], r1);
+        ring_seeds.push_back(vertices[0]);
+        ring_seeds.push_back(vertices[1]);
       }
     }
   }
@@ -161,8 +165,12 @@ absl::optional<UnmeshedRegion> FrontalRemesher<2>::extract_region(
   }
   if (region.mesh->nb_polygons() == 0) return absl::nullopt;
 
-  for (auto const& seed : ring_seeds) {
-    for (auto const& corner : input_mesh.polygons_around_vertex(seed.first)) {
+  // The ring grows around the seeds by increasing id, so that one input
+  // always gives one order of ring triangles.
+  std::sort(ring_seeds.begin(), ring_seeds.end());
+  ring_seeds.erase(std::unique(ring_seeds.begin(), ring_seeds.end()), ring_seeds.end());
+  for (const unsigned int seed : ring_seeds) {
+    for (auto const& corner : input_mesh.polygons_around_vertex(seed)) {
       if (triangle_map.contains(corner.polygon_id)) continue;
       region.ring_triangles.push_back(
           copy_triangle_to_region(*builder, triangle_map, vertex_map, corner.polygon_id));

@@ -430,9 +430,10 @@ class FrontalRemesher<2> : public RemeshAlgo<2> {
                                                CandidateSide const& side2,
                                                FrontEdge const& edge) const;
   bool region_touches_macro_edge(absl::Span<unsigned int const> region, unsigned int m) const;
-  absl::flat_hash_set<unsigned int> vertices_in_region(absl::Span<unsigned int const> region,
-                                                       FrontEdge const& edge,
-                                                       unsigned int apex) const;
+  //! The vertices of the region's triangles that carry an output vertex,
+  //! but for the front edge's ends and the apex, by increasing id.
+  std::vector<unsigned int> vertices_in_region(absl::Span<unsigned int const> region,
+                                               FrontEdge const& edge, unsigned int apex) const;
   void build_triangle(FrontEdge const& edge, CandidateSide const& side1,
                       CandidateSide const& side2, unsigned int apex,
                       absl::Span<unsigned int const> region);

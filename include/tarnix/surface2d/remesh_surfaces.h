@@ -32,19 +32,23 @@ class Section;
 //! Nothing is caught: on a later failure the surfaces done before stay
 //! remeshed.
 //!
-//! The surfaces are remeshed side by side on worker threads: as many as the
-//! hardware has cores, or the value of the environment variable
-//! TARNIX_NUM_THREADS when it is a positive whole number (1 remeshes on the
-//! calling thread alone; another value is ignored with a warning). Each
-//! worker edits only the working copy of its surface; the calling thread
-//! fills the output model, one surface after the other in range order, and
-//! logs the lines each surface's work logged, in that order. The output
-//! model, the log and the exception raised are the same for every number
-//! of workers: on a failure, the first failing surface in range order
-//! raises its exception and the output model is left as a run on one thread
-//! leaves it (surfaces after it may have had their working copies edited).
-//! The metric is asked for lengths from several threads at once, so its
-//! `edge_length` must be safe to call concurrently.
+//! By default the surfaces are remeshed one after the other on the calling
+//! thread, which alone calls the metric. The environment variable
+//! TARNIX_NUM_THREADS opts in to worker threads: a positive whole number
+//! gives that many, "all" one per core the process may run on (its affinity
+//! mask); another value is ignored with a warning ("[remesh_surfaces]
+//! Ignoring TARNIX_NUM_THREADS=...") and the run stays on the calling
+//! thread. With workers, each one edits only the working copy of its
+//! surface and the metric is asked for lengths from several threads at
+//! once, so its `edge_length` must then be safe to call concurrently; the
+//! calling thread fills the output model, one surface after the other in
+//! range order, and logs the lines each surface's work logged, in that
+//! order. The output model, the log and the exception raised are the same
+//! for every number of workers: on a failure, the workers start no surface
+//! after the failing one, the first failing surface in range order raises
+//! its exception and the output model is left as a run on one thread
+//! leaves it (surfaces after it that were remeshed side by side with it may
+//! have had their working copies edited).
 void remesh_surfaces(RemeshingData<Section, 2>& data);
 
 //! `remesh_surfaces` for the one input surface with this id; its refusals

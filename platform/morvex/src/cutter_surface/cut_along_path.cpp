@@ -16,6 +16,13 @@ namespace {
 
 constexpr char const* OPERATION = "[cut_along_path]";
 
+//! A cut refused for its geometry (its chain or its pieces), as opposed to
+//! handles that name nothing on the surface, which are the caller's error.
+class CutRefusal : public UlvaneException {
+ public:
+  using UlvaneException::UlvaneException;
+};
+
 local_index_t next_local(local_index_t local) {
   return static_cast<local_index_t>((local + 1) % 3);
 }
@@ -94,7 +101,7 @@ class SurfaceCutPlan::Impl {
   void collect_points(index_t a, index_t b, absl::Span<GeometricSurfacePath<2> const> cuts) {
     check_vertex(a);
     check_vertex(b);
-    if (a == b) throw UlvaneException(OPERATION, absl::StrCat(" Both ends are vertex ", a));
+    if (a == b) throw CutRefusal(OPERATION, absl::StrCat(" Both ends are vertex ", a));
     index_t next_vertex = surface_.nb_vertices();
     points_.reserve(cuts.size() + 2);
     points_.push_back({a, PolygonEdge{}, surface_.point(a)});
@@ -105,8 +112,8 @@ class SurfaceCutPlan::Impl {
     const auto add_vertex = [this, &vertices](index_t vertex) {
       if (points_.back().vertex == vertex) return;
       if (!vertices.insert(vertex).second) {
-        throw UlvaneException(OPERATION,
-                              absl::StrCat(" The chain would pass vertex ", vertex, " twice"));
+        throw CutRefusal(OPERATION,
+                         absl::StrCat(" The chain would pass vertex ", vertex, " twice"));
       }
       points_.push_back({vertex, PolygonEdge{}, surface_.point(vertex)});
     };
@@ -120,7 +127,7 @@ class SurfaceCutPlan::Impl {
       auto ends = surface_.polygon_edge_vertices(cut.edge);
       std::sort(ends.begin(), ends.end());
       if (!crossed.insert({ends[0], ends[1]}).second) {
-        throw UlvaneException(OPERATION, absl::StrCat(" The chain would cross the edge ", ends[0],
+        throw CutRefusal(OPERATION, absl::StrCat(" The chain would cross the edge ", ends[0],
                                                       "-", ends[1], " twice"));
       }
       created_points_.push_back(points_.size());
@@ -181,15 +188,15 @@ class SurfaceCutPlan::Impl {
         }
       }
       if (!is_split) {
-        throw UlvaneException(
+        throw CutRefusal(
             OPERATION,
             absl::StrCat(" Two points of the cut lie on one edge of triangle ", divided.triangle));
       }
     }
     for (auto const& piece : divided.pieces) {
       if (orientation_2d(point(piece[0]), point(piece[1]), point(piece[2])) != Sign::positive) {
-        throw UlvaneException(OPERATION,
-                              absl::StrCat(" The cut would fold triangle ", divided.triangle));
+        throw CutRefusal(OPERATION,
+                         absl::StrCat(" The cut would fold triangle ", divided.triangle));
       }
     }
   }
@@ -210,8 +217,8 @@ class SurfaceCutPlan::Impl {
             edge.lies_on = PolygonEdge{divided.triangle, e};
           }
           if (!edge_index_.emplace(DirectedEdge{piece[e], piece[f]}, pieces_edges_.size()).second) {
-            throw UlvaneException(OPERATION, absl::StrCat(" The cut would repeat the edge ",
-                                                          piece[e], "-", piece[f]));
+            throw CutRefusal(OPERATION, absl::StrCat(" The cut would repeat the edge ", piece[e],
+                                                     "-", piece[f]));
           }
           pieces_edges_.push_back(edge);
         }
@@ -242,8 +249,8 @@ class SurfaceCutPlan::Impl {
            surface_.polygon_edge_from_vertices(to, from))) {
         continue;
       }
-      throw UlvaneException(OPERATION, absl::StrCat(" The chain vertices ", from, " and ", to,
-                                                    " would share no edge"));
+      throw CutRefusal(OPERATION, absl::StrCat(" The chain vertices ", from, " and ", to,
+                                               " would share no edge"));
     }
   }
 
@@ -410,8 +417,9 @@ std::unique_ptr<SurfaceCutPlan> SurfaceCutPlan::create(
   std::unique_ptr<Impl> impl;
   try {
     impl = std::make_unique<Impl>(surface, a, b, cuts);
-  } catch (UlvaneException const&) {
-    // Planning raises exactly the refusals of the cut itself.
+  } catch (CutRefusal const&) {
+    // Only the cut's own refusals refuse it: an unknown vertex or edge is
+    // the caller's error and goes on up.
     return nullptr;
   }
   return std::unique_ptr<SurfaceCutPlan>(new SurfaceCutPlan(std::move(impl), a, b));

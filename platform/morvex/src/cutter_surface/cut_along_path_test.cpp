@@ -206,10 +206,13 @@ TEST(CutAlongPath, RefusesInvalidCutsAndLeavesTheSurfaceUnchanged) {
     index_t b;
     std::vector<GeometricSurfacePath<2>> cuts;
     char const* message;
+    // Handles that name nothing are the caller's error: the plan and the
+    // validity test raise it instead of refusing the cut.
+    bool is_error{false};
   };
   const Case cases[] = {
       {"the same ends", 4, 4, {}, "Both ends are vertex 4"},
-      {"an unknown vertex", 0, 99, {}, "Unknown vertex 99"},
+      {"an unknown vertex", 0, 99, {}, "Unknown vertex 99", true},
       {"ends that share no edge", 0, 8, {}, "share no edge"},
       {"a point away from the chain", 0, 8, {{{1, 1}, middle, NO_ID}}, "share no edge"},
       {"a vertex passed twice",
@@ -232,13 +235,19 @@ TEST(CutAlongPath, RefusesInvalidCutsAndLeavesTheSurfaceUnchanged) {
        7,
        {{{1, 1}, Point<2>{{0.5, 1.5}}, NO_ID}},
        "would fold triangle"},
-      {"an unknown edge", 0, 7, {{{99, 0}, middle, NO_ID}}, "of no active triangle"},
+      {"an unknown edge", 0, 7, {{{99, 0}, middle, NO_ID}}, "of no active triangle", true},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
     CutFixture fixture{test::make_grid<2>(2)};
-    EXPECT_FALSE(is_cut_along_path_valid<2>(*fixture.surface, c.a, c.b, c.cuts));
-    EXPECT_EQ(SurfaceCutPlan::create(*fixture.surface, c.a, c.b, c.cuts), nullptr);
+    if (c.is_error) {
+      EXPECT_THROW(is_cut_along_path_valid<2>(*fixture.surface, c.a, c.b, c.cuts),
+                   UlvaneException);
+      EXPECT_THROW(SurfaceCutPlan::create(*fixture.surface, c.a, c.b, c.cuts), UlvaneException);
+    } else {
+      EXPECT_FALSE(is_cut_along_path_valid<2>(*fixture.surface, c.a, c.b, c.cuts));
+      EXPECT_EQ(SurfaceCutPlan::create(*fixture.surface, c.a, c.b, c.cuts), nullptr);
+    }
     try {
       cut_along_path<2>(*fixture.surface, *fixture.builder, c.a, c.b, c.cuts);
       ADD_FAILURE() << "no exception";
@@ -259,6 +268,8 @@ TEST(CutAlongPath, RefusesHandlesOfTrianglesAnEarlierCutRemoved) {
   const index_t nb_polygons = fixture.surface->nb_polygons();
   EXPECT_THROW(cut_along_path<2>(*fixture.surface, *fixture.builder, 0, 7, first->cuts),
                UlvaneException);
+  // Stale handles are the caller's error, not a refused cut.
+  EXPECT_THROW(SurfaceCutPlan::create(*fixture.surface, 0, 7, first->cuts), UlvaneException);
   EXPECT_EQ(fixture.surface->nb_polygons(), nb_polygons);
 }
 

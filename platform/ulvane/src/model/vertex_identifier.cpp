@@ -367,15 +367,18 @@ bool VertexIdentifier::has_component_mesh_vertices(index_t unique_vertex,
                      [index](auto const& entry) { return entry.component == index; });
 }
 
-absl::flat_hash_map<ComponentID, std::vector<std::array<index_t, 2>>>
-VertexIdentifier::component_mesh_vertex_pairs(absl::Span<ComponentMeshVertex const> first,
-                                              absl::Span<ComponentMeshVertex const> second) const {
-  absl::flat_hash_map<ComponentID, std::vector<std::array<index_t, 2>>> pairs;
+VertexIdentifier::ComponentVertexPairs VertexIdentifier::component_mesh_vertex_pairs(
+    absl::Span<ComponentMeshVertex const> first,
+    absl::Span<ComponentMeshVertex const> second) const {
+  ComponentVertexPairs pairs;
   for (auto const& x : first) {
     for (auto const& y : second) {
-      if (x.component_id == y.component_id) {
-        pairs[x.component_id].push_back({{x.vertex, y.vertex}});
-      }
+      if (x.component_id != y.component_id) continue;
+      auto found = std::find_if(pairs.begin(), pairs.end(), [&x](auto const& entry) {
+        return entry.first == x.component_id;
+      });
+      if (found == pairs.end()) found = pairs.insert(pairs.end(), {x.component_id, {}});
+      found->second.push_back({{x.vertex, y.vertex}});
     }
   }
   return pairs;

@@ -242,20 +242,25 @@ TEST(VertexIdentifierTest, PairsOnTheSharedLine) {
   const auto first = section.component_mesh_vertices(section.unique_vertex({line, 0}));
   const auto second = section.component_mesh_vertices(section.unique_vertex({line, 1}));
   EXPECT_EQ(first.size(), 6u);  // c1, l0, l1, l6, left, right
+  // One entry per component, in the order the first list meets them.
   const auto pairs = section.component_mesh_vertex_pairs(first, second);
   using Pairs = std::vector<std::array<index_t, 2>>;
-  EXPECT_EQ(pairs.size(), 3u);
-  EXPECT_EQ(pairs.at(line), (Pairs{{{0, 1}}}));
-  EXPECT_EQ(pairs.at(left), (Pairs{{{2, 5}}}));
-  EXPECT_EQ(pairs.at(right), (Pairs{{{0, 3}}}));
+  using Entries = VertexIdentifier::ComponentVertexPairs;
+  Entries expected;
+  for (auto const& x : first) {
+    if (x.component_id == line) expected.push_back({line, Pairs{{{0, 1}}}});
+    if (x.component_id == left) expected.push_back({left, Pairs{{{2, 5}}}});
+    if (x.component_id == right) expected.push_back({right, Pairs{{{0, 3}}}});
+  }
+  EXPECT_EQ(pairs, expected);
   EXPECT_EQ(section.component_mesh_vertices(section.unique_vertex({line, 0}), "Line").size(),
             3u);
 
   // Several vertices of one component: every pair, first list major.
   const Cmvs xs{{left, 0}, {right, 7}, {left, 1}};
   const Cmvs ys{{left, 2}, {left, 3}};
-  EXPECT_EQ(section.component_mesh_vertex_pairs(xs, ys).at(left),
-            (Pairs{{{0, 2}}, {{0, 3}}, {{1, 2}}, {{1, 3}}}));
+  EXPECT_EQ(section.component_mesh_vertex_pairs(xs, ys),
+            (Entries{{left, Pairs{{{0, 2}}, {{0, 3}}, {{1, 2}}, {{1, 3}}}}}));
   EXPECT_TRUE(section.component_mesh_vertex_pairs(xs, {}).empty());
 }
 

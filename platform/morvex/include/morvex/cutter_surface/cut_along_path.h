@@ -74,6 +74,8 @@ SurfaceCutPathInfo cut_along_path(TriangulatedSurface<D> const& surface,
 
 //! Whether `cut_along_path` would make these cuts rather than refuse them.
 //! Changes nothing. Implemented for D = 2.
+//! \throw UlvaneException "[cut_along_path] ..." when a vertex is unknown or
+//! an item names an edge of no active triangle.
 template <index_t D>
 bool is_cut_along_path_valid(TriangulatedSurface<D> const& surface, index_t a, index_t b,
                              absl::Span<GeometricSurfacePath<D> const> cuts);
@@ -84,7 +86,10 @@ bool is_cut_along_path_valid(TriangulatedSurface<D> const& surface, index_t a, i
 class SurfaceCutPlan {
  public:
   //! The plan of `cut_along_path`(surface, a, b, cuts), or none when the cut
-  //! would be refused. Changes nothing.
+  //! would be refused for its chain or its pieces. Changes nothing.
+  //! \throw UlvaneException "[cut_along_path] ..." when a vertex is unknown
+  //! or an item names an edge of no active triangle: handles that name
+  //! nothing are an error of the caller, not a refusal.
   static std::unique_ptr<SurfaceCutPlan> create(TriangulatedSurface<2> const& surface, index_t a,
                                                 index_t b,
                                                 absl::Span<GeometricSurfacePath<2> const> cuts);

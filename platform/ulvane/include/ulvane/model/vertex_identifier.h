@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
@@ -59,11 +60,14 @@ class VertexIdentifier {
   bool has_component_mesh_vertices(index_t unique_vertex, ComponentType const& type) const;
   bool has_component_mesh_vertices(index_t unique_vertex, uuid const& component) const;
 
-  //! For every component holding vertices of both lists, every pair
-  //! (x from the first list, y from the second), x-major in list order.
-  absl::flat_hash_map<ComponentID, std::vector<std::array<index_t, 2>>>
-  component_mesh_vertex_pairs(absl::Span<ComponentMeshVertex const> first,
-                              absl::Span<ComponentMeshVertex const> second) const;
+  using ComponentVertexPairs =
+      std::vector<std::pair<ComponentID, std::vector<std::array<index_t, 2>>>>;
+  //! For every component holding vertices of both lists, in the order the
+  //! first list meets them, every pair (x from the first list, y from the
+  //! second), x-major in list order.
+  ComponentVertexPairs component_mesh_vertex_pairs(
+      absl::Span<ComponentMeshVertex const> first,
+      absl::Span<ComponentMeshVertex const> second) const;
 
  private:
   friend class VertexIdentifierBuilder;
