@@ -1,6 +1,7 @@
 #include "brep/brep_test_models.h"
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <utility>
 
@@ -188,6 +189,33 @@ void jitter_surface_interiors(BRep& brep, double amplitude, std::uint32_t seed) 
       editor->set_point(v, moved);
     }
   }
+}
+
+SheetWithFinBRep make_sheet_with_fin() {
+  SheetWithFinBRep fixture;
+  const auto at = [](double x, double y, double z) { return Point<3>{{x, y, z}}; };
+  const std::array<Point<3>, 4> fin_points{
+      {at(0, 0, 0), at(0.5, 0.3, 0), at(1, 0, 0), at(0.5, -2, 0.3)}};
+  const std::array<std::array<index_t, 3>, 2> fin_triangles{{{1, 3, 0}, {3, 1, 2}}};
+  fixture.fin = add_triangulated_surface(fixture.brep, fin_points, fin_triangles);
+  const ComponentID fin{"Surface", fixture.fin};
+  const std::array<index_t, 3> row{{fixture.brep.unique_vertex({fin, 0}),
+                                    fixture.brep.unique_vertex({fin, 1}),
+                                    fixture.brep.unique_vertex({fin, 2})}};
+  // A, B, C, U1, U2, U3, D0, D, D2.
+  const std::array<Point<3>, 9> sheet_points{
+      {at(0, 0, 0), at(0.5, 0.3, 0), at(1, 0, 0), at(0, 1, 0), at(0.5, 1, 0), at(1, 1, 0),
+       at(0, -1, 0), at(0.5, -1, 0), at(1, -1, 0)}};
+  const std::array<std::array<index_t, 3>, 8> sheet_triangles{{{0, 1, 3},
+                                                               {1, 4, 3},
+                                                               {1, 2, 4},
+                                                               {2, 5, 4},
+                                                               {0, 6, 7},
+                                                               {0, 7, 1},
+                                                               {1, 7, 2},
+                                                               {7, 8, 2}}};
+  fixture.sheet = add_triangulated_surface(fixture.brep, sheet_points, sheet_triangles, row);
+  return fixture;
 }
 
 }  // namespace test

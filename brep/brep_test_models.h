@@ -36,6 +36,24 @@ struct BoxRowBRep {
 };
 BoxRowBRep make_box_row_brep(index_t nb_blocks, index_t n);
 
+//! A fin standing on a bent row of a flat sheet. The sheet lies in the
+//! plane z = 0: the row A (0, 0), B (0.5, 0.3), C (1, 0), the vertices
+//! U1, U2, U3 at y = 1 and D0, D, D2 at y = -1 (x = 0, 0.5, 1), and the
+//! triangles (A, B, U1), (B, U2, U1), (B, C, U2), (C, U3, U2) above the row
+//! and (A, D0, D), (A, D, B), (B, D, C), (D, D2, C) below it. The fin
+//! (added first) has the triangles (B, T, A) and (T, B, C) with
+//! T = (0.5, -2, 0.3), leaning low over the sheet below the row; its
+//! vertices A, B, C are linked to the sheet's. Swapping its edge B-T into
+//! A-C raises its smallest quality and the two triangles are nearly
+//! coplanar, but the new triangle (C, T, A) would stand on the chord A-C,
+//! which the sheet edge B-D passes through.
+struct SheetWithFinBRep {
+  BRep brep;
+  uuid fin;
+  uuid sheet;
+};
+SheetWithFinBRep make_sheet_with_fin();
+
 //! Moves every surface vertex that lies on no line and no corner within its
 //! (axis-aligned, planar) surface, by up to `amplitude` along each of the
 //! two axes of the surface's plane.

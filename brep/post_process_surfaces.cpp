@@ -1,22 +1,132 @@
 #include "brep/post_process_surfaces.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <tuple>
+#include <utility>
+
+#include <absl/types/optional.h>
 
 #include <ulvane/basic/progress_logger.h>
 #include <ulvane/basic/ulvane_exception.h>
 #include <ulvane/geometry/basic_objects.h>
 #include <ulvane/geometry/distance.h>
 
+#include "brep/aabb_traversal.h"
+#include "brep/edge_crossing.h"
+
 namespace tarnix {
 namespace detail {
+namespace {
 
-BRepSurfaceRelaxer::BRepSurfaceRelaxer(BRep& brep, Surface<3> const& relaxed_surface)
+//! The action of the crossing test of one swap over the boxes of its two
+//! new triangles (elements 0 and 1) and the nearby triangles.
+class NewTriangleCrossings {
+ public:
+  NewTriangleCrossings(NearbyTriangles::Part const& nearby_part,
+                       std::array<Triangle<3>, 2> const& new_triangles,
+                       Segment<3> const& new_edge)
+      : part(nearby_part), triangles(new_triangles), edge(new_edge) {}
+
+  void operator()(index_t new_triangle, index_t element) {
+    if (found) return;
+    auto const& other = *part.mesh;
+    const index_t triangle = part.triangles[element];
+    // The new edge lies in both new triangles, so every triangle whose box
+    // meets the edge's box is paired with the first one.
+    if (new_triangle == 0 && segment_crosses_triangle(edge, other.triangle(triangle))) {
+      found = true;
+      return;
+    }
+    for (local_index_t e = 0; e < 3; ++e) {
+      const auto ends = other.polygon_edge_vertices({triangle, e});
+      if (segment_crosses_triangle(Segment<3>{other.point(ends[0]), other.point(ends[1])},
+                                   triangles[new_triangle])) {
+        found = true;
+        return;
+      }
+    }
+  }
+
+  bool found = false;
+
+ private:
+  NearbyTriangles::Part const& part;
+  std::array<Triangle<3>, 2> const& triangles;
+  Segment<3> const& edge;
+};
+
+BoundingBox<3> box_of(Triangle<3> const& triangle) {
+  BoundingBox<3> box;
+  for (auto const& point : triangle.vertices()) box.add_point(point);
+  return box;
+}
+
+}  // namespace
+
+std::vector<BoundingBox<3>> surface_boxes(BRep const& brep) {
+  std::vector<BoundingBox<3>> boxes;
+  for (auto const& surface : brep.surfaces()) {
+    auto const& mesh = surface.get_mesh();
+    BoundingBox<3> box;
+    for (index_t vertex = 0; vertex < mesh.nb_vertices(); ++vertex) {
+      box.add_point(mesh.point(vertex));
+    }
+    boxes.push_back(box);
+  }
+  return boxes;
+}
+
+NearbyTriangles::NearbyTriangles(BRep const& brep, Surface<3> const& surface,
+                                 std::vector<BoundingBox<3>> const& boxes) {
+  std::vector<Surface<3> const*> surfaces;
+  BoundingBox<3> surface_box;
+  for (auto const& other : brep.surfaces()) {
+    if (other.id() == surface.id()) surface_box = boxes.at(surfaces.size());
+    surfaces.push_back(&other);
+  }
+  for (std::size_t k = 0; k < surfaces.size(); ++k) {
+    auto const& other = *surfaces[k];
+    if (other.id() == surface.id() || !boxes.at(k).intersects(surface_box)) continue;
+    auto const& mesh = dynamic_cast<TriangulatedSurface<3> const&>(other.get_mesh());
+    std::vector<index_t> triangles;
+    std::vector<BoundingBox<3>> triangle_boxes;
+    for (index_t triangle = 0; triangle < mesh.nb_polygons(); ++triangle) {
+      auto box = box_of(mesh.triangle(triangle));
+      if (!box.intersects(surface_box)) continue;
+      triangles.push_back(triangle);
+      triangle_boxes.push_back(box);
+    }
+    if (triangles.empty()) continue;
+    parts.push_back({&mesh, std::move(triangles), AABBTree<3>{triangle_boxes}});
+  }
+}
+
+bool NearbyTriangles::is_crossed(std::array<Triangle<3>, 2> const& new_triangles,
+                                 Segment<3> const& new_edge) const {
+  const BoundingBox<3> first = box_of(new_triangles[0]);
+  const BoundingBox<3> second = box_of(new_triangles[1]);
+  absl::optional<AABBTree<3>> new_tree;
+  for (auto const& part : parts) {
+    // Most swaps are far from every other surface.
+    auto const& root = part.tree.impl().node(1);
+    if (!first.intersects(root) && !second.intersects(root)) continue;
+    if (!new_tree) new_tree.emplace(std::vector<BoundingBox<3>>{first, second});
+    NewTriangleCrossings crossings{part, new_triangles, new_edge};
+    box_pair_intersect(*new_tree, part.tree, crossings);
+    if (crossings.found) return true;
+  }
+  return false;
+}
+
+BRepSurfaceRelaxer::BRepSurfaceRelaxer(BRep& brep, Surface<3> const& relaxed_surface,
+                                       NearbyTriangles nearby_triangles)
     : SurfaceRelaxer(brep, relaxed_surface, nullptr),
       local_points(mesh.vertex_attribute_manager()
                        .find_or_create_attribute<VariableAttribute, Point<2>>(
-                           "2d", Point<2>{}, ATTRIBUTE_DERIVABLE)) {}
+                           "2d", Point<2>{}, ATTRIBUTE_DERIVABLE)),
+      nearby(std::move(nearby_triangles)) {}
 
 void BRepSurfaceRelaxer::post_process() {
   if (mesh.nb_polygons() == 0) return;
@@ -65,7 +175,16 @@ Point<2> const& BRepSurfaceRelaxer::local_point(unsigned int vertex) {
 }
 
 bool BRepSurfaceRelaxer::is_swap_acceptable(SwapCandidate<3> const& candidate) {
-  return is_swap_normal_valid(candidate) && is_swap_edge_unique(candidate);
+  return is_swap_normal_valid(candidate) && is_swap_edge_unique(candidate) &&
+         is_swap_crossing_free(candidate);
+}
+
+bool BRepSurfaceRelaxer::is_swap_crossing_free(SwapCandidate<3> const& candidate) const {
+  auto const& p = candidate.triangle.given.point;
+  auto const& q = candidate.triangle.next.point;
+  auto const& r = candidate.triangle.previous.point;
+  auto const& s = candidate.neighbour.previous.point;
+  return !nearby.is_crossed({{{r, p, s}, {s, q, r}}}, Segment<3>{r, s});
 }
 
 bool BRepSurfaceRelaxer::is_swap_normal_valid(SwapCandidate<3> const& candidate) const {
@@ -146,8 +265,10 @@ bool BRepSurfaceRelaxer::is_swap_edge_unique(SwapCandidate<3> const& candidate) 
 
 void post_process_surfaces(RemeshingData<BRep, 3>& data) {
   ProgressLogger logger{"Post-process Surfaces", data.output.nb_surfaces()};
+  const auto boxes = surface_boxes(data.output);
   for (auto const& surface : data.output.surfaces()) {
-    BRepSurfaceRelaxer relaxer{data.output, surface};
+    BRepSurfaceRelaxer relaxer{data.output, surface,
+                               NearbyTriangles{data.output, surface, boxes}};
     relaxer.post_process();
     logger.increment();
   }

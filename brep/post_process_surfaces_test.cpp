@@ -14,6 +14,7 @@
 #include <ulvane/model/brep_builder.h>
 
 #include "brep/brep_test_models.h"
+#include "brep/edge_crossing.h"
 #include "model/model_validity.h"
 
 namespace tarnix {
@@ -184,6 +185,75 @@ TEST(BRepSurfaceRelaxer, SwapRefusedWhenAnotherSurfaceHasTheEdge) {
     EXPECT_EQ(mesh.polygons_from_edge_vertices({{0, 1}}).empty(), test_case.swapped);
     EXPECT_TRUE(test::is_valid_model(brep));
   }
+}
+
+// The edges of one surface that pass strictly through a triangle of
+// another, each edge counted once per triangle it crosses.
+index_t nb_crossings(BRep const& brep) {
+  index_t count = 0;
+  for (auto const& surface : brep.surfaces()) {
+    auto const& mesh = mesh_of(brep, surface.id());
+    for (auto const& other : brep.surfaces()) {
+      if (other.id() == surface.id()) continue;
+      auto const& other_mesh = mesh_of(brep, other.id());
+      for (index_t p = 0; p < mesh.nb_polygons(); ++p) {
+        for (local_index_t e = 0; e < 3; ++e) {
+          const auto adjacent = mesh.polygon_adjacent({p, e});
+          if (adjacent && *adjacent > p) continue;
+          const auto ends = mesh.polygon_edge_vertices({p, e});
+          const Segment<3> segment{mesh.point(ends[0]), mesh.point(ends[1])};
+          for (index_t t = 0; t < other_mesh.nb_polygons(); ++t) {
+            if (detail::segment_crosses_triangle(segment, other_mesh.triangle(t))) ++count;
+          }
+        }
+      }
+    }
+  }
+  return count;
+}
+
+bool has_edge(TriangulatedSurface<3> const& mesh, index_t a, index_t b) {
+  return !mesh.polygons_from_edge_vertices({{a, b}}).empty();
+}
+
+// The fin's swap of B-T into A-C is nearly coplanar, so the normal test
+// accepts it at once, and no other surface has the edge A-C; the new
+// triangle (C, T, A) would put the chord A-C across the sheet edge B-D.
+// A rhombus in the plane x + z = 1.5, whose box meets the sheet's and the
+// fin's but which meets neither, still has its long diagonal swapped.
+TEST(BRepSurfaceRelaxer, SwapsAddNoCrossingBetweenSurfaces) {
+  auto model = test::make_sheet_with_fin();
+  auto& brep = model.brep;
+  const uuid rhombus = test::add_triangulated_surface(
+      brep, {point(0.9, -0.9, 0.6), point(0.9, 0.9, 0.6), point(1.6, 0, -0.1), point(0.5, 0, 1)},
+      {{0, 1, 2}, {1, 0, 3}});
+  {
+    detail::BRepSurfaceRelaxer alone{brep, brep.surface(model.fin)};
+    EXPECT_TRUE(alone.evaluate_swap(PolygonEdge{0, 0}))
+        << "without the crossing test the fin's swap would be made";
+  }
+  {
+    auto const& fin = brep.surface(model.fin);
+    detail::BRepSurfaceRelaxer relaxer{
+        brep, fin, detail::NearbyTriangles{brep, fin, detail::surface_boxes(brep)}};
+    const auto candidate = candidate_of_first_edge(mesh_of(brep, model.fin));
+    EXPECT_TRUE(relaxer.is_swap_normal_valid(candidate));
+    EXPECT_TRUE(relaxer.is_swap_edge_unique(candidate));
+    EXPECT_FALSE(relaxer.is_swap_crossing_free(candidate));
+    EXPECT_FALSE(relaxer.is_swap_acceptable(candidate));
+  }
+  EXPECT_EQ(nb_crossings(brep), 0u);
+  const ConstantMetric<3> metric{1.0};
+  RemeshingData<BRep, 3> data{brep, std::make_unique<BRep>(), {}, brep, {}, metric};
+  detail::post_process_surfaces(data);
+  EXPECT_EQ(nb_crossings(brep), 0u);
+  auto const& fin = mesh_of(brep, model.fin);
+  EXPECT_TRUE(has_edge(fin, 1, 3));
+  EXPECT_FALSE(has_edge(fin, 0, 2));
+  auto const& swapped = mesh_of(brep, rhombus);
+  EXPECT_TRUE(has_edge(swapped, 2, 3));
+  EXPECT_FALSE(has_edge(swapped, 0, 1));
+  EXPECT_TRUE(test::is_valid_model(brep));
 }
 
 TEST(BRepSurfaceRelaxer, PostProcessingLeavesOnlyTheChart) {

@@ -1,12 +1,8 @@
 #include <tarnix/brep/remesh.h>
 
 #include <memory>
-#include <string>
 #include <utility>
 
-#include <absl/strings/str_cat.h>
-
-#include <ulvane/basic/ulvane_exception.h>
 #include <ulvane/model/brep_builder.h>
 
 #include <morvex/modifier_model.h>
@@ -16,6 +12,7 @@
 #include <vantrel/solid.h>
 #include <vantrel/surface3d.h>
 
+#include "brep/input_checks.h"
 #include "brep/post_process_surfaces.h"
 #include "brep/repair_surface_intersections.h"
 #include "brep/surface_remeshing.h"
@@ -24,12 +21,7 @@ namespace tarnix {
 namespace detail {
 
 void surface_remeshing(RemeshingData<BRep, 3>& data) {
-  const std::string triangulated = absl::StrCat("TriangulatedSurface", 3, "D");
-  for (auto const& surface : data.input.surfaces()) {
-    if (surface.get_mesh().type_name() != triangulated) {
-      throw UlvaneException("[surface_remeshing] All surfaces should be TriangulatedSurfaces");
-    }
-  }
+  check_triangulated_surfaces(data.input);
   remesh_corners(data);
   remesh_lines(data);
   remesh_surfaces(data);
@@ -38,6 +30,7 @@ void surface_remeshing(RemeshingData<BRep, 3>& data) {
 }  // namespace detail
 
 std::tuple<BRep, ModelCopyMapping> remesh(BRep const& input, Metric<3> const& metric) {
+  detail::check_brep_input(input, "remesh");
   BRep output;
   auto data = initialize_remeshing_data<BRepBuilder, BRepGeometricModifier, BRep, 3>(
       input, output, metric);

@@ -9,17 +9,22 @@
 
 #include <gtest/gtest.h>
 
+#include <absl/strings/str_cat.h>
+
 #include <ulvane/basic/ulvane_exception.h>
+#include <ulvane/mesh/edged_curve_builder.h>
 #include <ulvane/mesh/polygonal_surface.h>
 #include <ulvane/mesh/polygonal_surface_builder.h>
 #include <ulvane/mesh/solid_mesh.h>
 #include <ulvane/mesh/triangulated_surface.h>
+#include <ulvane/mesh/triangulated_surface_builder.h>
 #include <ulvane/model/brep.h>
 #include <ulvane/model/brep_builder.h>
 #include <morvex/modifier_model.h>
 #include <vantrel/initialize_remeshing_data.h>
 
 #include "brep/brep_test_models.h"
+#include "brep/input_checks.h"
 #include "brep/surface_remeshing.h"
 #include "common/surface_relaxer.h"
 #include "model/model_fixtures.h"
@@ -167,6 +172,117 @@ TEST(Remesh, RefusesAnUntriangulatedSurfaceBeforeAnyStep) {
   for (auto const& corner : output.corners()) EXPECT_EQ(corner.mesh().nb_vertices(), 0u);
   for (auto const& line : output.lines()) EXPECT_EQ(line.mesh().nb_vertices(), 0u);
   for (auto const& surface : output.surfaces()) EXPECT_EQ(surface.mesh().nb_vertices(), 0u);
+}
+
+// Every surface of the model as text: id, points (NaN included) and
+// triangles with their adjacencies.
+std::string surfaces_text(BRep const& brep) {
+  std::string text;
+  for (auto const& surface : brep.surfaces()) {
+    auto const& mesh = surface.get_mesh();
+    absl::StrAppend(&text, surface.id().string(), ":");
+    for (index_t v = 0; v < mesh.nb_vertices(); ++v) {
+      auto const& p = mesh.point(v);
+      absl::StrAppend(&text, " (", p.value(0), " ", p.value(1), " ", p.value(2), ")");
+    }
+    for (index_t t = 0; t < mesh.nb_polygons(); ++t) {
+      for (local_index_t e = 0; e < 3; ++e) {
+        const auto adjacent = mesh.polygon_adjacent({t, e});
+        absl::StrAppend(&text, " ", mesh.polygon_vertex({t, e}), "/",
+                        adjacent ? static_cast<int>(*adjacent) : -1);
+      }
+    }
+    absl::StrAppend(&text, "\n");
+  }
+  return text;
+}
+
+TEST(Remesh, RefusesBrokenSurfacesBeforeAnyStep) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    char const* name;
+    std::vector<Point<3>> points;
+    bool adjacencies;
+    // The message after "[remesh] ", with the surface written as "@".
+    std::string expected;
+  } const cases[] = {
+      {"adjacencies not computed",
+       {Point<3>{{0, 0, 1}}, Point<3>{{1, 0, 1}}, Point<3>{{1, 1, 1}}, Point<3>{{0, 1, 1}}},
+       false,
+       "Triangle 0 of @ has no adjacency across the edge from vertex 2 (1, 1, 1) to vertex 0 "
+       "(0, 0, 1), which triangle 1 shares: the polygon adjacencies must be computed"},
+      {"coordinate not a number",
+       {Point<3>{{0, 0, 1}}, Point<3>{{1, 0, 1}}, Point<3>{{1, nan, 1}}, Point<3>{{0, 1, 1}}},
+       true, "Vertex 2 of @ has a coordinate that is not finite: (1, nan, 1)"},
+      {"infinite coordinate",
+       {Point<3>{{0, 0, 1}}, Point<3>{{1, 0, 1}}, Point<3>{{1, 1, 1}}, Point<3>{{0, 1, -inf}}},
+       true, "Vertex 3 of @ has a coordinate that is not finite: (0, 1, -inf)"},
+      {"vertex in no triangle",
+       {Point<3>{{0, 0, 1}}, Point<3>{{1, 0, 1}}, Point<3>{{1, 1, 1}}, Point<3>{{0, 1, 1}},
+        Point<3>{{0.5, 0.5, 1}}},
+       true, "Vertex 4 (0.5, 0.5, 1) of @ is in no triangle"},
+  };
+  for (auto const& test_case : cases) {
+    SCOPED_TRACE(test_case.name);
+    auto cube = test::make_cube_brep(1);
+    // The top square gets a mesh of its own, as built by the case.
+    const uuid top = cube.surfaces.back();
+    {
+      auto square = TriangulatedSurface<3>::create();
+      auto builder = TriangulatedSurfaceBuilder<3>::create(*square);
+      for (auto const& p : test_case.points) builder->create_point(p);
+      builder->create_triangle({0, 1, 2});
+      builder->create_triangle({0, 2, 3});
+      if (test_case.adjacencies) builder->compute_polygon_adjacencies();
+      BRepBuilder{cube.brep}.set_surface_mesh(top, std::move(square));
+    }
+    const std::string before = surfaces_text(cube.brep);
+    std::string expected = absl::StrCat("[remesh] ", test_case.expected);
+    expected.replace(expected.find('@'), 1, absl::StrCat("Surface ", top.string()));
+    try {
+      remesh(cube.brep, ConstantMetric<3>{0.5});
+      ADD_FAILURE() << "remesh accepted the surface";
+    } catch (UlvaneException const& error) {
+      EXPECT_EQ(error.what(), expected);
+    }
+    EXPECT_EQ(surfaces_text(cube.brep), before);
+  }
+}
+
+// A square of two triangles without adjacency across their common edge:
+// refused, unless a line runs along that edge (the square is cut open).
+TEST(Remesh, InputChecksLetASurfaceBeCutOpenAlongALine) {
+  for (const bool with_line : {false, true}) {
+    SCOPED_TRACE(with_line);
+    BRep brep;
+    BRepBuilder builder{brep};
+    const uuid surface = builder.add_surface();
+    auto square = TriangulatedSurfaceBuilder<3>::create(dynamic_cast<TriangulatedSurface<3>&>(
+        builder.modifiable_surface(surface).get_modifiable_mesh()));
+    std::vector<index_t> unique;
+    for (auto const& p : {Point<3>{{0, 0, 0}}, Point<3>{{1, 0, 0}}, Point<3>{{1, 1, 0}},
+                          Point<3>{{0, 1, 0}}}) {
+      const index_t v = square->create_point(p);
+      unique.push_back(builder.create_unique_vertex());
+      builder.set_unique_vertex({ComponentID{"Surface", surface}, v}, unique.back());
+    }
+    square->create_triangle({0, 1, 2});
+    square->create_triangle({0, 2, 3});
+    if (with_line) {
+      const uuid line = builder.add_line();
+      auto curve =
+          EdgedCurveBuilder<3>::create(builder.modifiable_line(line).get_modifiable_mesh());
+      for (const index_t v : {0u, 2u}) {
+        const index_t end = curve->create_point(brep.surface(surface).get_mesh().point(v));
+        builder.set_unique_vertex({ComponentID{"Line", line}, end}, unique[v]);
+      }
+      curve->create_edge(0, 1);
+      EXPECT_NO_THROW(detail::check_brep_input(brep, "remesh"));
+    } else {
+      EXPECT_THROW(detail::check_brep_input(brep, "remesh"), UlvaneException);
+    }
+  }
 }
 
 TEST(Remesh, MeshMeshesBlocksInPlaceWithoutEnablingEdges) {
