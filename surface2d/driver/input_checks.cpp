@@ -14,7 +14,6 @@
 #include <ulvane/basic/logger.h>
 #include <ulvane/basic/ulvane_exception.h>
 #include <ulvane/geometry/predicates.h>
-#include <ulvane/geometry/vector.h>
 #include <vantrel/metric_integral.h>
 
 namespace tarnix {
@@ -289,14 +288,17 @@ VertexCorners checked_vertex_corners(TriangulatedSurface<2> const& mesh,
                                    context.component, " is in no triangle"));
     }
   }
+  double degenerate_length = -1.0;  // measured at the first flat triangle
   for (index_t t = 0; t < mesh.nb_polygons(); ++t) {
     if (!mesh.is_polygon_active(t)) continue;
     auto const sign = orientation_2d(mesh.point(mesh.polygon_vertex({t, 0})),
                                      mesh.point(mesh.polygon_vertex({t, 1})),
                                      mesh.point(mesh.polygon_vertex({t, 2})));
     if (sign == Sign::positive) continue;
-    if (sign == Sign::zero && shortest_edge_length(mesh, t) <= degenerate_edge_length(mesh)) {
-      continue;
+    if (sign == Sign::zero) {
+      // Coincident points: the preparation collapses the edge.
+      if (degenerate_length < 0.0) degenerate_length = degenerate_edge_length(mesh);
+      if (shortest_edge_length(mesh, t) <= degenerate_length) continue;
     }
     refuse(context,
            absl::StrCat("Triangle ", t, " of ", context.component, " is ",

@@ -167,12 +167,6 @@ absl::InlinedVector<MetricSegmentPiece, 1> segment_target_lengths(Metric<2> cons
   return pieces;
 }
 
-double nb_target_lengths(Metric<2> const& metric, Point<2> const& from, Point<2> const& to) {
-  double total = 0.0;
-  for (auto const& piece : segment_target_lengths(metric, from, to)) total += piece.count;
-  return total;
-}
-
 double nb_target_triangles(Metric<2> const& metric, Point<2> const& p0, Point<2> const& p1,
                            Point<2> const& p2) {
   double const area = 0.5 * std::fabs((p1.value(0) - p0.value(0)) * (p2.value(1) - p0.value(1)) -

@@ -76,7 +76,6 @@ TEST(MetricIntegral, SegmentFollowsADipInsideIt) {
     }
     EXPECT_EQ(previous_end, 1.0);
     EXPECT_NEAR(total, exact, 0.02 * exact);
-    EXPECT_DOUBLE_EQ(nb_target_lengths(metric, from, to), total);
   }
 }
 

@@ -35,7 +35,7 @@ inline constexpr double METRIC_LENGTH_TOLERANCE = 0.1;
 
 //! A piece of a triangle is not split when the midpoint rule over it and
 //! over its four sub-triangles are within this relative difference.
-inline constexpr double METRIC_AREA_TOLERANCE = 0.01;
+inline constexpr double METRIC_AREA_TOLERANCE = 0.05;
 
 //! The most splits of the pieces of one segment or one triangle.
 inline constexpr int METRIC_INTEGRAL_MAX_SPLITS = 64;
@@ -57,9 +57,6 @@ struct MetricSegmentPiece {
 absl::InlinedVector<MetricSegmentPiece, 1> segment_target_lengths(Metric<2> const& metric,
                                                                   Point<2> const& from,
                                                                   Point<2> const& to);
-
-//! The sum of the counts of `segment_target_lengths`.
-double nb_target_lengths(Metric<2> const& metric, Point<2> const& from, Point<2> const& to);
 
 //! The number of equilateral triangles of the target length that the
 //! metric asks for over the triangle (p0, p1, p2), of either orientation. A
