@@ -16,6 +16,7 @@ endif()
 tarnix_test(surface2d_driver_test
   SOURCES
     driver/input_checks_test.cpp
+    driver/line_crossing_test.cpp
     driver/region_transfer_test.cpp
     driver/remesh_surfaces_test.cpp
     driver/parallel_remesh_test.cpp

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -10,12 +11,18 @@
 #include <absl/container/inlined_vector.h>
 #include <absl/strings/str_cat.h>
 
+#include <ulvane/basic/logger.h>
 #include <ulvane/basic/ulvane_exception.h>
 #include <ulvane/geometry/predicates.h>
+#include <vantrel/metric_integral.h>
 
 namespace tarnix {
 namespace detail {
 namespace {
+
+// The preparation's length of a degenerate edge on a surface of diagonal 1
+// or more.
+constexpr double DEGENERATE_EDGE_LENGTH = 1e-6;
 
 [[noreturn]] void refuse(InputContext const& context, std::string const& what) {
   throw UlvaneException(absl::StrCat("[", context.step, "] ").c_str(), what);
@@ -133,26 +140,54 @@ TriangulatedSurface<2> const& triangulated(Surface<2> const& surface, absl::stri
   return *mesh;
 }
 
+// A line of the surface: the host's line and its working copy.
+struct SurfaceLine {
+  Line<2> const* input;
+  Line<2> const* working;
+};
+
+// The boundary lines of the surface, then its internal lines.
+std::vector<SurfaceLine> surface_lines(RemeshingData<Section, 2> const& data,
+                                       Surface<2> const& input_surface) {
+  auto const& to_working = data.input_to_working.at(Line<2>::component_type_static());
+  std::vector<SurfaceLine> lines;
+  auto const add_line = [&](Line<2> const& input_line) {
+    lines.push_back({&input_line, &data.working->line(to_working.in2out(input_line.id()))});
+  };
+  for (auto const& line : data.input.boundaries(input_surface)) add_line(line);
+  for (auto const& line : data.input.internal_lines(input_surface)) add_line(line);
+  return lines;
+}
+
+// The host's line step records on each working line where the remeshed
+// line's vertices lie; the surface is remeshed onto them.
+void check_lines_remeshed(std::vector<SurfaceLine> const& lines, InputContext const& context) {
+  for (auto const& line : lines) {
+    if (line.working->mesh().edge_attribute_manager().attribute_exists(
+            "remeshed_line_attribute")) {
+      continue;
+    }
+    refuse(context, absl::StrCat(line.input->component_id().string(), " of ", context.component,
+                                 " has no \"remeshed_line_attribute\": remesh the lines first"));
+  }
+}
+
 // Every border edge of the working surface must be an edge of one of the
 // surface's lines: the remeshing keeps the border only where the lines
 // give its vertices, and an edge off the lines would come out unchanged.
-void check_border_on_lines(RemeshingData<Section, 2> const& data, Surface<2> const& input_surface,
+void check_border_on_lines(Section const& working, std::vector<SurfaceLine> const& lines,
                            ComponentID const& working_surface, TriangulatedSurface<2> const& mesh,
                            VertexCorners const& corners, InputContext const& context) {
-  Section const& working = *data.working;
-  auto const& to_working = data.input_to_working.at(Line<2>::component_type_static());
   absl::flat_hash_set<std::pair<index_t, index_t>> line_edges;
-  auto const add_line = [&](Line<2> const& input_line) {
-    auto const& line = working.line(to_working.in2out(input_line.id()));
+  for (auto const& surface_line : lines) {
+    auto const& line = *surface_line.working;
     auto const& curve = line.mesh();
     for (index_t e = 0; e < curve.nb_edges(); ++e) {
       auto const a = working.unique_vertex({line.component_id(), curve.edge_vertex({e, 0})});
       auto const b = working.unique_vertex({line.component_id(), curve.edge_vertex({e, 1})});
       if (a != NO_ID && b != NO_ID) line_edges.insert({std::min(a, b), std::max(a, b)});
     }
-  };
-  for (auto const& line : data.input.boundaries(input_surface)) add_line(line);
-  for (auto const& line : data.input.internal_lines(input_surface)) add_line(line);
+  }
 
   for (index_t t = 0; t < mesh.nb_polygons(); ++t) {
     if (!mesh.is_polygon_active(t)) continue;
@@ -181,6 +216,62 @@ void check_border_on_lines(RemeshingData<Section, 2> const& data, Surface<2> con
   }
 }
 
+// Whether a vertex lies on no border edge of the mesh.
+bool is_inner_vertex(TriangulatedSurface<2> const& mesh, VertexCorners const& corners,
+                     index_t vertex) {
+  for (auto const& entry : corners.of(vertex)) {
+    for (local_index_t k = 0; k < 3; ++k) {
+      auto const ends = mesh.polygon_edge_vertices({entry.polygon, k});
+      if ((ends[0] == vertex || ends[1] == vertex) && !mesh.polygon_adjacent({entry.polygon, k})) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// A line whose vertices are inner vertices of the surface, while it is
+// neither a boundary nor an internal line of it, is most likely an internal
+// line whose relationship the host forgot: the remeshing keeps none of its
+// vertices there. Such lines are told, not refused: a host may link
+// vertices for its own purposes.
+void warn_unrelated_lines(RemeshingData<Section, 2> const& data,
+                          std::vector<SurfaceLine> const& lines,
+                          ComponentID const& working_surface, TriangulatedSurface<2> const& mesh,
+                          VertexCorners const& corners, InputContext const& context) {
+  Section const& working = *data.working;
+  absl::flat_hash_set<uuid> related;
+  for (auto const& line : lines) related.insert(line.working->id());
+  for (auto const& input_line : data.input.lines()) {
+    auto const& line = working.line(
+        data.input_to_working.at(Line<2>::component_type_static()).in2out(input_line.id()));
+    if (related.contains(line.id())) continue;
+    index_t nb_shared = 0;
+    for (index_t v = 0; v < line.mesh().nb_vertices(); ++v) {
+      auto const unique = working.unique_vertex({line.component_id(), v});
+      if (unique == NO_ID) continue;
+      for (auto const w : working.component_mesh_vertices(unique, working_surface.id())) {
+        if (is_inner_vertex(mesh, corners, w)) {
+          ++nb_shared;
+          break;
+        }
+      }
+    }
+    if (nb_shared == 0) continue;
+    Logger::log_warn("[", context.step, "] ", input_line.component_id().string(), " has ",
+                     nb_shared, " vertices inside ", context.component,
+                     ", which has no relationship with it: the remeshing keeps none of them");
+  }
+}
+
+double shortest_edge_length(TriangulatedSurface<2> const& mesh, index_t t) {
+  double shortest = std::numeric_limits<double>::infinity();
+  for (local_index_t k = 0; k < 3; ++k) {
+    shortest = std::min(shortest, mesh.edge_length({t, k}));
+  }
+  return shortest;
+}
+
 VertexCorners checked_vertex_corners(TriangulatedSurface<2> const& mesh,
                                      InputContext const& context) {
   for (index_t v = 0; v < mesh.nb_vertices(); ++v) {
@@ -197,12 +288,18 @@ VertexCorners checked_vertex_corners(TriangulatedSurface<2> const& mesh,
                                    context.component, " is in no triangle"));
     }
   }
+  double degenerate_length = -1.0;  // measured at the first flat triangle
   for (index_t t = 0; t < mesh.nb_polygons(); ++t) {
     if (!mesh.is_polygon_active(t)) continue;
     auto const sign = orientation_2d(mesh.point(mesh.polygon_vertex({t, 0})),
                                      mesh.point(mesh.polygon_vertex({t, 1})),
                                      mesh.point(mesh.polygon_vertex({t, 2})));
     if (sign == Sign::positive) continue;
+    if (sign == Sign::zero) {
+      // Coincident points: the preparation collapses the edge.
+      if (degenerate_length < 0.0) degenerate_length = degenerate_edge_length(mesh);
+      if (shortest_edge_length(mesh, t) <= degenerate_length) continue;
+    }
     refuse(context,
            absl::StrCat("Triangle ", t, " of ", context.component, " is ",
                         sign == Sign::negative ? "clockwise" : "flat",
@@ -214,13 +311,27 @@ VertexCorners checked_vertex_corners(TriangulatedSurface<2> const& mesh,
 
 }  // namespace
 
-double CheckedMetric::edge_length(Point<2> const& point) const {
-  double const length = metric_.edge_length(point);
-  if (!(length > 0.0) || !std::isfinite(length)) {
-    refuse(context_, absl::StrCat("The metric must give positive finite lengths, got ", length,
-                                  " at ", point_text(point), " in ", context_.component));
+CheckedMetric<2> checked_metric(Metric<2> const& metric, InputContext const& context) {
+  return {metric, context.step, absl::StrCat("in ", context.component)};
+}
+
+double degenerate_edge_length(TriangulatedSurface<2> const& mesh) {
+  double low[2] = {0.0, 0.0};
+  double high[2] = {0.0, 0.0};
+  bool empty = true;
+  for (index_t t = 0; t < mesh.nb_polygons(); ++t) {
+    if (!mesh.is_polygon_active(t)) continue;
+    for (local_index_t k = 0; k < 3; ++k) {
+      Point<2> const& p = mesh.point(mesh.polygon_vertex({t, k}));
+      for (int c = 0; c < 2; ++c) {
+        double const x = p.value(c);
+        if (empty || x < low[c]) low[c] = x;
+        if (empty || x > high[c]) high[c] = x;
+      }
+      empty = false;
+    }
   }
-  return length;
+  return DEGENERATE_EDGE_LENGTH * std::min(1.0, std::hypot(high[0] - low[0], high[1] - low[1]));
 }
 
 void check_surface_mesh(TriangulatedSurface<2> const& mesh, InputContext const& context) {
@@ -228,18 +339,12 @@ void check_surface_mesh(TriangulatedSurface<2> const& mesh, InputContext const& 
 }
 
 double estimated_nb_triangles(TriangulatedSurface<2> const& mesh, Metric<2> const& metric) {
-  // An equilateral triangle of side h covers sqrt(3) / 4 h^2.
-  double const equilateral = std::sqrt(3.0) / 4.0;
   double total = 0.0;
   for (index_t t = 0; t < mesh.nb_polygons(); ++t) {
     if (!mesh.is_polygon_active(t)) continue;
-    auto const& p0 = mesh.point(mesh.polygon_vertex({t, 0}));
-    auto const& p1 = mesh.point(mesh.polygon_vertex({t, 1}));
-    auto const& p2 = mesh.point(mesh.polygon_vertex({t, 2}));
-    double const area = 0.5 * std::fabs((p1.value(0) - p0.value(0)) * (p2.value(1) - p0.value(1)) -
-                                        (p1.value(1) - p0.value(1)) * (p2.value(0) - p0.value(0)));
-    double const h = metric.edge_length((p0 + p1 + p2) / 3.0);
-    total += area / (equilateral * h * h);
+    total += nb_target_triangles(metric, mesh.point(mesh.polygon_vertex({t, 0})),
+                                 mesh.point(mesh.polygon_vertex({t, 1})),
+                                 mesh.point(mesh.polygon_vertex({t, 2})));
   }
   return total;
 }
@@ -284,15 +389,17 @@ void check_surface_input(RemeshingData<Section, 2> const& data, Surface<2> const
                                  output.nb_vertices(), " vertices, ", output.nb_polygons(),
                                  " triangles): a surface is remeshed once"));
   }
+  auto const lines = surface_lines(data, input_surface);
+  check_lines_remeshed(lines, context);
   index_t nb_triangles = 0;
   for (index_t t = 0; t < working.nb_polygons(); ++t) {
     if (working.is_polygon_active(t)) ++nb_triangles;
   }
   if (nb_triangles == 0) refuse(context, absl::StrCat(context.component, " has no triangle"));
   auto const corners = checked_vertex_corners(working, context);
-  check_border_on_lines(data, input_surface, working_id, working, corners, context);
-  CheckedMetric const metric{data.metric, context};
-  check_output_size(working, metric, context);
+  check_border_on_lines(*data.working, lines, working_id, working, corners, context);
+  warn_unrelated_lines(data, lines, working_id, working, corners, context);
+  check_output_size(working, checked_metric(data.metric, context), context);
 }
 
 }  // namespace detail

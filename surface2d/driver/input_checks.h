@@ -29,34 +29,30 @@ struct InputContext {
   std::string component;
 };
 
-//! A metric that refuses every length that is not positive and finite.
-class CheckedMetric final : public Metric<2> {
- public:
-  //! \pre `metric` and `context` outlive the wrapper.
-  CheckedMetric(Metric<2> const& metric, InputContext const& context)
-      : metric_(metric), context_(context) {}
+//! The metric with every length checked: "[<step>] The metric must give
+//! positive finite lengths, got <length> at (<x>, <y>) in <component>".
+//! \pre `metric` outlives the result.
+CheckedMetric<2> checked_metric(Metric<2> const& metric, InputContext const& context);
 
-  //! \throw UlvaneException "[<step>] The metric must give positive finite
-  //! lengths, got <length> at (<x>, <y>) in <component>".
-  double edge_length(Point<2> const& point) const override;
-
- private:
-  Metric<2> const& metric_;
-  InputContext const& context_;
-};
+//! The length up to which the frontal remesher's preparation collapses
+//! edges: 1e-6, times the diagonal of the bounding box of the active
+//! triangles when that diagonal is below 1.
+double degenerate_edge_length(TriangulatedSurface<2> const& mesh);
 
 //! Checks that the frontal remesher can work on a mesh: finite
 //! coordinates, every vertex in a triangle, counter-clockwise triangles, no
 //! edge run along twice the same way, and every adjacency between two
-//! triangles that share the edge. An edge without adjacency is on the
+//! triangles that share the edge. A flat triangle is accepted when its
+//! shortest edge is not longer than degenerate_edge_length: the
+//! preparation collapses that edge. An edge without adjacency is on the
 //! border (the mesh may be cut open along it). Inactive triangles are
 //! ignored.
 //! \throw UlvaneException naming the context, the vertex or the triangle.
 void check_surface_mesh(TriangulatedSurface<2> const& mesh, InputContext const& context);
 
-//! The number of triangles the metric asks for over the mesh: the area of
-//! each triangle over that of an equilateral triangle of the target length
-//! at its barycenter.
+//! The number of triangles the metric asks for over the mesh: the sum of
+//! `nb_target_triangles` over its active triangles, which refines a
+//! triangle where the metric varies across it.
 double estimated_nb_triangles(TriangulatedSurface<2> const& mesh, Metric<2> const& metric);
 
 //! \throw UlvaneException when the estimate is above MAX_OUTPUT_TRIANGLES.
@@ -70,12 +66,15 @@ void check_given_vertices(TriangulatedSurface<2> const& mesh,
 
 //! Checks one surface of a remeshing record before it is remeshed: its
 //! input, working and output meshes are triangulated, the output one is
-//! still empty, the working one has triangles, passes check_surface_mesh,
-//! and every border edge lies on an edge of one of the surface's boundary
-//! or internal lines through the unique vertices (an edge off the lines
-//! that another triangle shares is reported as missing adjacencies); the
-//! metric is positive and finite at every triangle barycenter and asks for
-//! no more than MAX_OUTPUT_TRIANGLES.
+//! still empty, every boundary and internal line of the surface holds
+//! "remeshed_line_attribute" in the working model, the working mesh has
+//! triangles, passes check_surface_mesh, and every border edge lies on an
+//! edge of one of the surface's boundary or internal lines through the
+//! unique vertices (an edge off the lines that another triangle shares is
+//! reported as missing adjacencies); the metric is positive and finite
+//! wherever it is read and asks for no more than MAX_OUTPUT_TRIANGLES.
+//! Logs a warning for every other line whose vertices are inner vertices
+//! of the working surface: the remeshing keeps no vertex of it there.
 //! \throw UlvaneException "[<step>] ..." naming the surface; a mapping
 //! without the surface raises std::out_of_range as the remeshing would.
 void check_surface_input(RemeshingData<Section, 2> const& data, Surface<2> const& input_surface,

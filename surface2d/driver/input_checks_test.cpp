@@ -3,6 +3,7 @@
 #include "frontal/frontal_test_support.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 #include <functional>
@@ -18,7 +19,11 @@
 #include <model/model_fixtures.h>
 #include <tarnix/surface2d/frontal_remesher.h>
 #include <tarnix/surface2d/remesh_surfaces.h>
+#include <ulvane/basic/logger.h>
 #include <ulvane/basic/ulvane_exception.h>
+#include <ulvane/geometry/vector.h>
+#include <ulvane/mesh/edged_curve_builder.h>
+#include <ulvane/mesh/point_set_builder.h>
 #include <ulvane/mesh/polygonal_surface.h>
 #include <ulvane/mesh/triangulated_surface_builder.h>
 #include <ulvane/model/section_builder.h>
@@ -269,9 +274,10 @@ TEST(RemeshSurfacesInput, MetricAskingForTooManyTrianglesIsRefusedBeforeAllocati
   auto const metric = inside_left(1e-12);
   Pipeline run{fixture.section, metric};
   remesh_lines(run.data);
-  // 1 / (sqrt(3) / 4 * 1e-24) over the unit square.
+  // 1 / (sqrt(3) / 4 * 1e-24) over the 0.8 x 0.8 square where the metric
+  // is 1e-12, 1.478e+24, found by refining the triangles across its edge.
   EXPECT_EQ(message_of([&] { remesh_surface(run.data, fixture.left); }),
-            absl::StrCat("[remesh_surface] The metric asks for about 2.3094e+24 triangles in ",
+            absl::StrCat("[remesh_surface] The metric asks for about 1.50533e+24 triangles in ",
                          ComponentID{"Surface", fixture.left}.string(),
                          ", more than the limit of 2147483648"));
   EXPECT_TRUE(run.surfaces_untouched());
@@ -407,6 +413,179 @@ TEST(FrontalRemesherInput, BadCallIsRefusedBeforeTheSurfaceIsEdited) {
     FunctionMetric const metric{c.length};
     EXPECT_EQ(call.message(metric, c.given), c.message);
     EXPECT_FALSE(call.mesh->vertex_attribute_manager().attribute_exists("vertex info"));
+  }
+}
+
+// Every point of the section times `factor`.
+void scale(Section& section, double factor) {
+  SectionBuilder builder{section};
+  auto const scale_mesh = [factor](auto const& mesh, auto const& points) {
+    for (index_t v = 0; v < mesh.nb_vertices(); ++v) points->set_point(v, mesh.point(v) * factor);
+  };
+  for (auto const& corner : section.corners()) {
+    auto& mesh = builder.modifiable_corner(corner.id()).get_modifiable_mesh();
+    scale_mesh(mesh, PointSetBuilder<2>::create(mesh));
+  }
+  for (auto const& line : section.lines()) {
+    auto& mesh = builder.modifiable_line(line.id()).get_modifiable_mesh();
+    scale_mesh(mesh, EdgedCurveBuilder<2>::create(mesh));
+  }
+  for (auto const& surface : section.surfaces()) {
+    scale_mesh(surface_mesh(section, surface.id()), mesh_builder(section, surface.id()));
+  }
+}
+
+// The size estimate follows the metric inside the input triangles.
+TEST(RemeshSurfacesInput, TargetGradedFromAPointInsideACoarseTriangleIsRemeshed) {
+  // The 4 x 4 grid scaled to [0, 1000]^2; the target grows from the
+  // barycenter of triangle 10 (square (1, 1)). A read at each input
+  // triangle's barycenter alone would ask for about 8e9 triangles.
+  auto fixture = test::make_internal_line_section(1);
+  scale(fixture.section, 250.0);
+  auto const& input_mesh = surface_mesh(fixture.section, fixture.surface);
+  Point<2> const centre = (input_mesh.point(input_mesh.polygon_vertex({10, 0})) +
+                           input_mesh.point(input_mesh.polygon_vertex({10, 1})) +
+                           input_mesh.point(input_mesh.polygon_vertex({10, 2}))) /
+                          3.0;
+  FunctionMetric const metric{
+      [&](Point<2> const& p) { return 0.003 + 0.2 * Vector<2>{centre, p}.length(); }};
+  double const estimate = detail::estimated_nb_triangles(input_mesh, metric);
+  Pipeline run{fixture.section, metric};
+  remesh_lines(run.data);
+  remesh_surfaces(run.data);
+  auto const nb_triangles = surface_mesh(run.output, run.output_surface(fixture.surface)).nb_polygons();
+  EXPECT_GT(nb_triangles, 2000u);
+  EXPECT_GT(estimate, 0.5 * nb_triangles);
+  EXPECT_LT(estimate, 2.0 * nb_triangles);
+}
+
+TEST(FrontalRemesherInput, SmoothDeepDipIsRefusedBeforeAllocating) {
+  // 0.1 away from (0.9, 1.1), 1e-12 at it, smooth in between.
+  FunctionMetric const metric{[](Point<2> const& p) {
+    double const r2 = Vector<2>{Point<2>{{0.9, 1.1}}, p}.length2();
+    return 0.1 - (0.1 - 1e-12) * std::exp(-r2 / 0.01);
+  }};
+  FrontalCall call;
+  auto const message = call.message(metric, {0, 2, 6, 8});
+  EXPECT_EQ(message.rfind("[detail::remesh_surface] The metric asks for about ", 0), 0u) << message;
+  EXPECT_NE(message.find(" triangles in the surface, more than the limit of 2147483648"),
+            std::string::npos)
+      << message;
+  EXPECT_FALSE(call.mesh->vertex_attribute_manager().attribute_exists("vertex info"));
+}
+
+// A strip of two unit squares whose bottom middle vertex is doubled:
+//
+//     3 ------ 4 ------ 5
+//     |    /  / \    /  |
+//     |  /   /   \  /   |
+//     0 ---- 1 = 6 ---- 2
+//
+// Triangle (1, 6, 4) is flat, its edge from 1 to 6 of length zero: the
+// preparation collapses it.
+TEST(FrontalRemesherInput, FlatTriangleOfCoincidentPointsIsAccepted) {
+  auto mesh = TriangulatedSurface<2>::create();
+  auto builder = TriangulatedSurfaceBuilder<2>::create(*mesh);
+  for (auto const& xy : {std::array<double, 2>{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}, {1, 0}}) {
+    builder->create_point(Point<2>{xy});
+  }
+  for (auto const& t : {std::array<index_t, 3>{0, 1, 4}, {0, 4, 3}, {1, 6, 4}, {6, 2, 5}, {6, 5, 4}}) {
+    builder->create_triangle(t);
+  }
+  builder->compute_polygon_adjacencies();
+  ConstantMetric<2> const metric{1.0};
+  auto const result =
+      detail::remesh_surface(*mesh, *builder, metric, std::vector<unsigned int>{0, 2, 3, 5});
+  EXPECT_EQ(result.mesh->nb_polygons(), 4u);
+
+  // A flat triangle whose edges are all long is still refused.
+  auto collinear = TriangulatedSurface<2>::create();
+  auto collinear_builder = TriangulatedSurfaceBuilder<2>::create(*collinear);
+  for (auto const& xy : {std::array<double, 2>{0, 0}, {1, 0}, {2, 0}, {1, 0.5}}) {
+    collinear_builder->create_point(Point<2>{xy});
+  }
+  collinear_builder->create_triangle({0, 1, 2});
+  collinear_builder->create_triangle({0, 2, 3});
+  collinear_builder->compute_polygon_adjacencies();
+  EXPECT_EQ(message_of([&] {
+              detail::remesh_surface(*collinear, *collinear_builder, metric,
+                                     std::vector<unsigned int>{0, 2, 3});
+            }),
+            "[detail::remesh_surface] Triangle 0 of the surface is flat: every triangle must be "
+            "counter-clockwise with a positive area");
+}
+
+// What a host that forgets a step of the pipeline is told.
+TEST(PipelineSteps, ForgottenStepIsNamed) {
+  struct {
+    char const* name;
+    // Runs the pipeline on the two-surface section and returns the message
+    // of the exception, or of the warnings logged, with "{...}" for the
+    // components' ids.
+    std::function<std::string(test::TwoSurfaceSection&)> run;
+    char const* message;
+  } const cases[] = {
+      {"LinesNotRemeshed",
+       [](test::TwoSurfaceSection& f) {
+         ConstantMetric<2> const metric{0.25};
+         Pipeline run{f.section, metric};
+         return message_of([&] { remesh_surfaces(run.data); });
+       },
+       "[remesh_surfaces] {first line of left} of {left} has no \"remeshed_line_attribute\": "
+       "remesh the lines first"},
+      {"CornersNotRemeshed",
+       [](test::TwoSurfaceSection& f) {
+         ConstantMetric<2> const metric{0.25};
+         Section output;
+         auto data = initialize_remeshing_data<SectionBuilder, SectionGeometricModifier, Section, 2>(
+             f.section, output, metric);
+         return message_of([&] { remesh_lines(data); });
+       },
+       "[remesh_lines] {first corner} has no vertex in the output model: remesh the corners "
+       "first"},
+      {"InternalLineWithoutRelationship",
+       [](test::TwoSurfaceSection& f) {
+         // A line from the inner vertex 4 (0.5, 0.5) of the left square
+         // to (0.5, 0.75), linked to no surface.
+         SectionBuilder builder{f.section};
+         auto const line = builder.add_line();
+         auto curve = EdgedCurveBuilder<2>::create(builder.modifiable_line(line).get_modifiable_mesh());
+         curve->create_point(Point<2>{{0.5, 0.5}});
+         curve->create_point(Point<2>{{0.5, 0.75}});
+         curve->create_edge(0, 1);
+         builder.set_unique_vertex({{"Line", line}, 0},
+                                   f.section.unique_vertex({{"Surface", f.left}, 4}));
+         builder.set_unique_vertex({{"Line", line}, 1}, builder.create_unique_vertex());
+         f.lines.push_back(line);
+         ConstantMetric<2> const metric{0.25};
+         Pipeline run{f.section, metric};
+         remesh_lines(run.data);
+         std::string warnings;
+         auto const previous = Logger::set_sink([&](Logger::Level level, absl::string_view text) {
+           if (level == Logger::Level::warn) absl::StrAppend(&warnings, text);
+         });
+         remesh_surfaces(run.data);
+         Logger::set_sink(previous);
+         return warnings;
+       },
+       "[remesh_surfaces] {new line} has 1 vertices inside {left}, which has no relationship "
+       "with it: the remeshing keeps none of them"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto fixture = test::make_two_surface_section(2);
+    auto const message = c.run(fixture);
+    EXPECT_EQ(message,
+              absl::StrReplaceAll(
+                  c.message,
+                  {{"{first line of left}",
+                    fixture.section.boundaries(fixture.section.surface(fixture.left))
+                        .begin()
+                        ->component_id()
+                        .string()},
+                   {"{first corner}", fixture.section.corners().begin()->component_id().string()},
+                   {"{new line}", ComponentID{"Line", fixture.lines.back()}.string()},
+                   {"{left}", ComponentID{"Surface", fixture.left}.string()}}));
   }
 }
 

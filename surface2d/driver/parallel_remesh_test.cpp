@@ -132,8 +132,9 @@ class MetricFailure : public std::runtime_error {
 };
 
 // A constant target length that, once armed, fails inside a disk: armed
-// after the line step and put around an input vertex farther from every
-// triangle barycenter than the radius, only the frontal remesher meets it.
+// after the line step and put around an input vertex farther than the
+// radius from every point the size check reads, only the frontal remesher
+// meets it.
 class FailingMetric final : public Metric<2> {
  public:
   explicit FailingMetric(double length) : length_(length) {}
@@ -198,7 +199,7 @@ Run remesh_with(test::StackedSection const& stacked, std::vector<Failure> const&
     if (failure.how == Breakage::metric_fails_inside) {
       // Local row 1 of the layer, the middle column.
       auto const& mesh = stacked.section.surface(stacked.layers[failure.layer]).mesh();
-      metric.disks.emplace_back(mesh.point(COLUMNS / 2 + COLUMNS + 1), 0.03);
+      metric.disks.emplace_back(mesh.point(COLUMNS / 2 + COLUMNS + 1), 0.02);
       continue;
     }
     auto const& side = data.working->line(

@@ -558,26 +558,6 @@ INSTANTIATE_TEST_SUITE_P(
                  " lies on none of its lines"}),
     [](auto const& test_info) { return test_info.param.name; });
 
-TEST(RemeshSurfaces, MissingLineAttributeIsReported) {
-  auto fixture = test::make_two_surface_section(2);
-  ConstantMetric<2> metric{0.25};
-  Section output;
-  auto data = initialize_remeshing_data<SectionBuilder, SectionGeometricModifier, Section, 2>(
-      fixture.section, output, metric);
-  remesh_corners(data);
-  EXPECT_THROW(
-      {
-        try {
-          remesh_surface(data, fixture.left);
-        } catch (UlvaneException const& e) {
-          EXPECT_NE(std::string{e.what()}.find("[AttributeManager::find_attribute]"),
-                    std::string::npos);
-          throw;
-        }
-      },
-      UlvaneException);
-}
-
 TEST(RemeshSurfaces, OneSurfaceAloneGivesTheSameMesh) {
   auto fixture = test::make_two_surface_section(4);
   Prepared all{fixture.section, 0.08};

@@ -214,7 +214,7 @@ RemeshedSurface<2> remesh_surface(TriangulatedSurface<2> const& surface,
   InputContext const context = remesh_context();
   check_surface_mesh(surface, context);
   check_given_vertices(surface, given_vertices, context);
-  check_output_size(surface, CheckedMetric{metric, context}, context);
+  check_output_size(surface, checked_metric(metric, context), context);
   return remesh_checked_surface(surface, builder, metric, given_vertices);
 }
 
@@ -224,8 +224,8 @@ RemeshedSurface<2> remesh_checked_surface(TriangulatedSurface<2> const& surface,
                                           absl::Span<unsigned int const> given_vertices) {
   // Every read of the metric during the run is checked.
   InputContext const context = remesh_context();
-  CheckedMetric const checked_metric{metric, context};
-  FrontalRemesher2D remesher(surface, builder, checked_metric, given_vertices);
+  auto const checked = checked_metric(metric, context);
+  FrontalRemesher2D remesher(surface, builder, checked, given_vertices);
   remesher.prepare_surface();
   remesher.create_polygon_attributes();
   remesher.refine_coarse_triangles();

@@ -296,7 +296,7 @@ void refused_input(std::uint64_t seed, Report& report) {
       expected = "[remesh_lines]";
       break;
     case 3:  // the line step is skipped: no "remeshed_line_attribute"
-      expected = "[AttributeManager::find_attribute]";
+      expected = "[remesh_surfaces] Line ";
       break;
     case 4:  // clockwise triangles
       must_refuse = false;

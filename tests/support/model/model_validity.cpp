@@ -1,6 +1,7 @@
 #include "model/model_validity.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <type_traits>
 
@@ -122,6 +123,20 @@ std::vector<std::string> model_problems(BRep const& brep) {
   check_links(brep, brep.blocks(), problems);
   check_unique_vertices<3>(brep, problems);
   check_surface_meshes(brep, problems);
+  return problems;
+}
+
+std::vector<std::string> line_edges_off_target(Section const& section, Metric<2> const& metric) {
+  std::vector<std::string> problems;
+  for (auto const& line : section.lines()) {
+    auto const& curve = line.mesh();
+    for (index_t e = 0; e < curve.nb_edges(); ++e) {
+      double const ratio = curve.edge_length(e) / metric.edge_length(curve.edge_barycenter(e));
+      if (ratio >= 1.0 / std::sqrt(2.0) && ratio <= std::sqrt(2.0)) continue;
+      problems.push_back(absl::StrCat("Edge ", e, " of ", line.component_id().string(), " is ",
+                                      ratio, " times the target"));
+    }
+  }
   return problems;
 }
 

@@ -7,6 +7,7 @@
 
 #include <ulvane/model/brep.h>
 #include <ulvane/model/section.h>
+#include <vantrel/core.h>
 
 namespace tarnix {
 namespace test {
@@ -23,6 +24,11 @@ std::vector<std::string> model_problems(BRep const& brep);
 //! Success when `model_problems` finds nothing, else the list.
 ::testing::AssertionResult is_valid_model(Section const& section);
 ::testing::AssertionResult is_valid_model(BRep const& brep);
+
+//! Every edge of the section's lines whose length is not within
+//! [1/sqrt(2), sqrt(2)] times the metric's length at its middle, one
+//! sentence each.
+std::vector<std::string> line_edges_off_target(Section const& section, Metric<2> const& metric);
 
 }  // namespace test
 }  // namespace tarnix

@@ -3,6 +3,10 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
+
+#include <absl/strings/str_cat.h>
+#include <absl/strings/string_view.h>
 
 #include <ulvane/basic/common.h>
 #include <ulvane/basic/ulvane_exception.h>
@@ -23,6 +27,44 @@ class Metric {
   Metric() = default;
   Metric(Metric const&) = default;
   Metric& operator=(Metric const&) = default;
+};
+
+//! Returns a length read from a metric when it is a positive finite number:
+//! remeshing to a zero, negative or unknown length could never finish.
+//! `place()` gives the text of where the length was read; it is only built
+//! for a refusal.
+//! \throw UlvaneException "[<step>] The metric must give positive finite
+//! lengths, got <length> at <place()>".
+template <typename Place>
+double checked_metric_length(double length, absl::string_view step, Place const& place) {
+  if (length > 0.0 && std::isfinite(length)) return length;
+  throw UlvaneException(absl::StrCat("[", step, "] ").c_str(),
+                        absl::StrCat("The metric must give positive finite lengths, got ", length,
+                                     " at ", place()));
+}
+
+//! A metric whose every length is checked with `checked_metric_length`, the
+//! place written as the point's coordinates followed by `where`, e.g.
+//! "(0.5, 1) in Surface <uuid>".
+template <index_t D>
+class CheckedMetric final : public Metric<D> {
+ public:
+  //! \pre `metric` outlives the wrapper.
+  CheckedMetric(Metric<D> const& metric, std::string step, std::string where)
+      : metric_(metric), step_(std::move(step)), where_(std::move(where)) {}
+
+  double edge_length(Point<D> const& point) const override {
+    return checked_metric_length(metric_.edge_length(point), step_, [&] {
+      std::string text = "(";
+      for (index_t i = 0; i < D; ++i) absl::StrAppend(&text, i == 0 ? "" : ", ", point.value(i));
+      return absl::StrCat(text, ") ", where_);
+    });
+  }
+
+ private:
+  Metric<D> const& metric_;
+  std::string step_;
+  std::string where_;
 };
 
 //! The same edge length everywhere.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <common/variable_attribute.h>
+#include <vantrel/metric_integral.h>
 #include <absl/strings/str_cat.h>
 
 #include <ulvane/basic/ulvane_exception.h>
@@ -80,20 +81,6 @@ Chain order_chain(Line<2> const& line) {
   return chain;
 }
 
-std::string point_text(Point<2> const& point) {
-  return absl::StrCat("(", point.value(0), ", ", point.value(1), ")");
-}
-
-double target_length(Metric<2> const& metric, Point<2> const& point, Line<2> const& line) {
-  double const length = metric.edge_length(point);
-  if (!(length > 0.0) || !std::isfinite(length)) {
-    throw UlvaneException("[remesh_lines] The metric must give positive finite lengths, got ",
-                          absl::StrCat(length, " at ", point_text(point), " on ",
-                                       line.component_id().string()));
-  }
-  return length;
-}
-
 // The output unique vertex of the corner at a working line vertex, or NO_ID
 // when no corner is there.
 index_t corner_unique_vertex(RemeshingData<Section, 2> const& data, Line<2> const& working_line,
@@ -110,13 +97,24 @@ index_t corner_unique_vertex(RemeshingData<Section, 2> const& data, Line<2> cons
       {{Corner<2>::component_type_static(), output_corner}, 0});
 }
 
+// A piece of a chain edge over which the metric is taken as constant:
+// output vertices are spread evenly along it.
+struct LinePiece {
+  index_t edge;  // position of the edge in the chain
+  double begin;  // fractions of the edge, in chain direction
+  double end;
+};
+
 // A line's chain and metric lengths, computed for every line before any is
 // written, so that a line the metric refuses leaves the output untouched.
 struct LinePlan {
   Line<2> const* input_line;
   Line<2> const* working_line;
   Chain chain;
-  // Running sum of the metric lengths of the chain's edges.
+  // The pieces of the chain's edges, in chain order; an edge across which
+  // the metric varies little is one piece.
+  std::vector<LinePiece> pieces;
+  // Running sum of the metric lengths of the pieces.
   std::vector<double> cumulated;
 };
 
@@ -124,14 +122,20 @@ LinePlan plan_line(RemeshingData<Section, 2> const& data, Line<2> const& input_l
   auto const& working_line = data.working->line(
       data.input_to_working.at(Line<2>::component_type_static()).in2out(input_line.id()));
   auto const& curve = working_line.mesh();
-  LinePlan plan{&input_line, &working_line, order_chain(working_line), {}};
+  LinePlan plan{&input_line, &working_line, order_chain(working_line), {}, {0.0}};
+  CheckedMetric<2> const metric{data.metric, "remesh_lines",
+                                absl::StrCat("on ", input_line.component_id().string())};
+  auto const& vertices = plan.chain.vertices;
   auto const nb_edges = static_cast<index_t>(plan.chain.edges.size());
-  plan.cumulated.assign(nb_edges + 1, 0.0);
   for (index_t i = 0; i < nb_edges; ++i) {
-    auto const e = plan.chain.edges[i];
-    plan.cumulated[i + 1] =
-        plan.cumulated[i] +
-        curve.edge_length(e) / target_length(data.metric, curve.edge_barycenter(e), input_line);
+    double begin = 0.0;
+    for (auto const& piece :
+         segment_target_lengths(metric, curve.point(vertices[i]),
+                                curve.point(vertices[(i + 1) % vertices.size()]))) {
+      plan.pieces.push_back({i, begin, piece.end});
+      plan.cumulated.push_back(plan.cumulated.back() + piece.count);
+      begin = piece.end;
+    }
   }
   double const total = plan.cumulated.back();
   // Written so that a sum that is not a number is refused too.
@@ -150,8 +154,10 @@ void remesh_line(RemeshingData<Section, 2>& data, SectionBuilder& builder, LineP
       data.input_to_output.at(Line<2>::component_type_static()).in2out(plan.input_line->id());
   auto const& curve = working_line.mesh();
   Chain const& chain = plan.chain;
+  auto const& pieces = plan.pieces;
   auto const& cumulated = plan.cumulated;
   auto const nb_edges = static_cast<index_t>(chain.edges.size());
+  auto const nb_pieces = static_cast<index_t>(pieces.size());
   double const total = cumulated.back();
   auto nb_output_edges = static_cast<index_t>(std::max(1.0, std::round(total)));
   if (chain.closed) nb_output_edges = std::max<index_t>(nb_output_edges, 3);
@@ -167,12 +173,15 @@ void remesh_line(RemeshingData<Section, 2>& data, SectionBuilder& builder, LineP
   index_t const nb_output_vertices = chain.closed ? nb_output_edges : nb_output_edges + 1;
   // For each output vertex, the chain edges it lies on, in chain order.
   std::vector<std::vector<std::pair<index_t, Point<2>>>> on_edges(nb_output_vertices);
-  index_t edge = 0;
+  index_t piece = 0;
   for (index_t k = 0; k < nb_output_vertices; ++k) {
     double const t = total * k / nb_output_edges;
-    while (edge + 1 < nb_edges && cumulated[edge + 1] < t) ++edge;
-    double const span = cumulated[edge + 1] - cumulated[edge];
-    double s = span > 0.0 ? std::min(1.0, std::max(0.0, (t - cumulated[edge]) / span)) : 0.0;
+    while (piece + 1 < nb_pieces && cumulated[piece + 1] < t) ++piece;
+    double const span = cumulated[piece + 1] - cumulated[piece];
+    double const along =
+        span > 0.0 ? std::min(1.0, std::max(0.0, (t - cumulated[piece]) / span)) : 0.0;
+    index_t edge = pieces[piece].edge;
+    double s = pieces[piece].begin + (pieces[piece].end - pieces[piece].begin) * along;
     // A vertex that rounding puts next to a line vertex is put on it, so
     // that lines sampled at their own vertices keep exact positions.
     constexpr double SAME_VERTEX = 1e-9;
@@ -229,9 +238,24 @@ void remesh_line(RemeshingData<Section, 2>& data, SectionBuilder& builder, LineP
   }
 }
 
+// The ends of the lines take the unique vertices of the output corners,
+// which the corner step makes.
+void check_corners_remeshed(RemeshingData<Section, 2> const& data) {
+  for (auto const& corner : data.input.corners()) {
+    auto const& output_id =
+        data.input_to_output.at(Corner<2>::component_type_static()).in2out(corner.id());
+    if (data.output.corner(output_id).mesh().nb_vertices() != 0) continue;
+    throw UlvaneException(
+        "[remesh_lines] ",
+        absl::StrCat(corner.component_id().string(),
+                     " has no vertex in the output model: remesh the corners first"));
+  }
+}
+
 }  // namespace
 
 void remesh_lines(RemeshingData<Section, 2>& data) {
+  check_corners_remeshed(data);
   std::vector<LinePlan> plans;
   for (auto const& line : data.input.lines()) plans.push_back(plan_line(data, line));
   SectionBuilder builder{data.output};

@@ -1,12 +1,17 @@
 #include <cmath>
 #include <deque>
+#include <string>
 #include <utility>
+
+#include <absl/strings/str_cat.h>
 
 #include <gtest/gtest.h>
 
 #include <common/variable_attribute.h>
 #include <model/model_fixtures.h>
+#include <model/model_validity.h>
 #include <ulvane/basic/ulvane_exception.h>
+#include <ulvane/geometry/vector.h>
 #include <ulvane/mesh/edged_curve_builder.h>
 #include <ulvane/mesh/point_set_builder.h>
 #include <ulvane/mesh/triangulated_surface.h>
@@ -198,6 +203,40 @@ TEST(RemeshLines, RefusesBranchesAndBadMetrics) {
     auto data = prepare(fixture.section, output, metric);
     EXPECT_THROW(remesh_lines(data), UlvaneException);
   }
+}
+
+// Each side of the two-surface section is one input edge of length 1; the
+// target dips to 0.005 at (0.37, 0), inside the bottom left edge, and is
+// 0.02 at that edge's middle.
+TEST(RemeshLines, FollowsATargetThatDipsInsideAnInputEdge) {
+  struct DipMetric : Metric<2> {
+    double edge_length(Point<2> const& p) const override {
+      return 0.005 + 0.1 * Vector<2>{Point<2>{{0.37, 0.0}}, p}.length();
+    }
+  };
+  auto fixture = test::make_two_surface_section(1);
+  Section output;
+  DipMetric metric;
+  auto data = prepare(fixture.section, output, metric);
+  remesh_corners(data);
+  remesh_lines(data);
+  EXPECT_EQ(test::line_edges_off_target(output, metric), std::vector<std::string>{});
+}
+
+TEST(RemeshLines, RefusesEmptyOutputCornersBeforeAnyWork) {
+  auto fixture = test::make_two_surface_section(1);
+  Section output;
+  ConstantMetric<2> metric{0.25};
+  auto data = prepare(fixture.section, output, metric);
+  try {
+    remesh_lines(data);
+    ADD_FAILURE() << "no exception";
+  } catch (UlvaneException const& e) {
+    EXPECT_EQ(std::string{e.what()},
+              absl::StrCat("[remesh_lines] ", fixture.section.corners().begin()->component_id().string(),
+                           " has no vertex in the output model: remesh the corners first"));
+  }
+  for (auto const& line : output.lines()) EXPECT_EQ(line.mesh().nb_vertices(), 0u);
 }
 
 }  // namespace
