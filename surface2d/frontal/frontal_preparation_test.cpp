@@ -30,19 +30,7 @@ namespace tarnix {
 namespace test {
 namespace {
 
-struct Fixture {
-  Fixture(std::unique_ptr<TriangulatedSurface<2>> surface, std::vector<unsigned int> given_ids)
-      : mesh(std::move(surface)),
-        builder(TriangulatedSurfaceBuilder<2>::create(*mesh)),
-        given(std::move(given_ids)),
-        remesher(*mesh, *builder, metric, given) {}
-
-  std::unique_ptr<TriangulatedSurface<2>> mesh;
-  std::unique_ptr<TriangulatedSurfaceBuilder<2>> builder;
-  ConstantMetric<2> metric{1.0};
-  std::vector<unsigned int> given;
-  TestRemesher remesher;
-};
+using Fixture = RemesherFixture<>;
 
 // A square of side 2 * scale whose centre is two vertices 1e-7 * scale
 // apart, E (4) and F (5):
