@@ -261,6 +261,8 @@ void FrontalRemesher<2>::refine_coarse_triangles() {
   // splits an edge; each split adds triangles, so the bound ends them.
   const std::size_t bound = expected_nb_working_triangles();
   InnerEdgeMeasures measures(input_mesh, *metric);
+  // The edges the flips after each split go through, kept across splits.
+  std::vector<PolygonEdge> pending;
   bool split = true;
   while (split && input_mesh.nb_polygons() < bound) {
     split = false;
@@ -268,7 +270,7 @@ void FrontalRemesher<2>::refine_coarse_triangles() {
          ++t) {
       if (!modifier.is_triangle_active(t)) continue;
       const auto longest = measures.edge_to_split(t);
-      if (longest && split_inner_edge(*longest)) split = true;
+      if (longest && split_inner_edge(*longest, pending)) split = true;
     }
   }
 }
@@ -288,7 +290,8 @@ void FrontalRemesher<2>::flip_slivers() {
   flip_pending(pending, 8 * std::size_t{nb_initial} + 8, shapes_are_numbers(input_mesh));
 }
 
-bool FrontalRemesher<2>::split_inner_edge(PolygonEdge const& edge) {
+bool FrontalRemesher<2>::split_inner_edge(PolygonEdge const& edge,
+                                          std::vector<PolygonEdge>& pending) {
   const auto ends = input_mesh.polygon_edge_vertices(edge);
   // The split triangles are appended, so a pass over the triangles visits
   // them later.
@@ -296,7 +299,7 @@ bool FrontalRemesher<2>::split_inner_edge(PolygonEdge const& edge) {
   modifier.insert_point_on_edge(edge, (input_mesh.point(ends[0]) + input_mesh.point(ends[1])) * 0.5);
   if (input_mesh.nb_polygons() == first_new) return false;
   // The edges of the new triangles are flipped while that pays.
-  std::vector<PolygonEdge> pending;
+  pending.clear();
   for (unsigned int n = first_new; n < input_mesh.nb_polygons(); ++n) {
     for (local_index_t j = 0; j < 3; ++j) pending.push_back({n, j});
   }

@@ -371,8 +371,9 @@ class FrontalRemesher<2> : public RemeshAlgo<2> {
   //! two triangles, within a bound of flips.
   void flip_slivers();
   //! Splits the inner edge at its midpoint and flips the edges of the new
-  //! triangles while that pays; false when the split made no triangle.
-  bool split_inner_edge(PolygonEdge const& edge);
+  //! triangles while that pays, with `pending` as the flips' list (its
+  //! content is dropped); false when the split made no triangle.
+  bool split_inner_edge(PolygonEdge const& edge, std::vector<PolygonEdge>& pending);
   //! The diagonal of the bounding box of the active working triangles.
   double working_diagonal() const;
   void create_polygon_attributes();
