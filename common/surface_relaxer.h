@@ -493,20 +493,7 @@ class SurfaceRelaxer {
     const std::uint64_t move_budget = max_moves_per_vertex * mesh.nb_vertices();
     std::uint64_t moves_left = move_budget;
     LinkedPointMover<Model, dimension> mover{model, surface};
-    // The triangles a move reshapes are measured when read or when the pass
-    // ends, also when it ends with an exception.
-    struct DeferredQualities {
-      SurfaceRelaxer& relaxer;
-      explicit DeferredQualities(SurfaceRelaxer& owner) : relaxer(owner) {
-        relaxer.defer_qualities = true;
-      }
-      ~DeferredQualities() {
-        relaxer.defer_qualities = false;
-        relaxer.settle_qualities();
-      }
-      DeferredQualities(DeferredQualities const&) = delete;
-      DeferredQualities& operator=(DeferredQualities const&) = delete;
-    } deferred{*this};
+    const DeferredQualities deferred{*this};
     forget_rings();
     links_alone.assign(mesh.nb_vertices(), 0);
     while (!vertex_queue.empty()) {
@@ -516,68 +503,17 @@ class SurfaceRelaxer {
       if (stored_value(*vertex_stamps, vertex) != entry.stamp) continue;
       if (stored_value(*fixed_flags, vertex)) continue;
       const Ring ring = read_ring(vertex);
-      const auto nb_triangles = ring.size();
-      if (nb_triangles == 0) continue;
+      if (ring.empty()) continue;
       const RingNeighbours neighbours = ring_neighbours(ring);
-      bool collapsed = false;
-      if (nb_triangles == 3) {
-        const PolygonEdge edge{ring.front()};
-        const index_t far_vertex = mesh.polygon_edge_vertex(edge, 1);
-        if (is_collapse_allowed(edge, far_vertex)) {
-          collapse_and_requeue(edge, far_vertex);
-          collapsed = true;
-        }
-      } else if (nb_triangles == 4) {
-        collapsed = collapse_valence4(ring);
-      } else if (nb_triangles == 5) {
-        collapsed = collapse_valence5(ring);
-      }
-      if (!collapsed && metric != nullptr) {
-        collapsed = collapse_short_edge(ring, neighbours, vertex);
-      }
-      if (collapsed) {
+      if (collapse_vertex(vertex, ring, neighbours)) {
         fixed_flags->set_value(vertex, true);
         continue;
       }
-      if (moves_left == 0) continue;
-      if (!prepare_smoothing(vertex, ring)) continue;
-      const Point<2> position = local_point(vertex);
-      const RingLocalPoints around = ring_local_points(neighbours);
-      const Point<2> apex = mean_ideal_apex(ring, neighbours, around);
-      double length_sum = 0.0;
-      LocalNeighbour const* const locals = around.data();
-      for (std::size_t i = 0; i < nb_triangles; ++i) {
-        length_sum += Vector<2>{position, locals[i].far}.length();
-      }
-      const double mean_length = length_sum / static_cast<double>(nb_triangles);
-      Point<2> target;
-      for (index_t i = 0; i < 2; ++i) {
-        target.set_value(i, (position.value(i) + apex.value(i)) * 0.5);
-      }
-      if (is_move_too_short(position, target, mean_length)) continue;
-      // The vertices linked to the vertex are read once, for the simulations
-      // and the move; one linked to nothing else is remembered as such.
-      const ComponentMeshVertex itself{surface_component, vertex};
-      std::vector<ComponentMeshVertex> read_links;
-      absl::Span<const ComponentMeshVertex> linked{&itself, 1};
-      if (vertex >= links_alone.size()) links_alone.resize(mesh.nb_vertices(), 0);
-      if (links_alone[vertex] == 0) {
-        read_links = model.component_mesh_vertices(unique_vertex(vertex));
-        linked = read_links;
-        links_alone[vertex] = read_links.size() == 1 && read_links.front() == itself;
-      }
-      const auto moved =
-          moved_position(vertex, position, linked, target, ring, neighbours, around);
-      if (!moved) continue;
-      settle_qualities_before_move(vertex, linked);
-      mover.move(linked, *moved);
+      if (moves_left == 0 || !smooth_vertex(mover, vertex, ring, neighbours)) continue;
       if (--moves_left == 0) {
         Logger::log_info("[relax_surfaces] Stopped moving vertices after ", move_budget,
                          " moves on Surface ", surface.id().string());
       }
-      queue_vertex(vertex);
-      // A move keeps the triangles around the vertex.
-      requeue_around(vertex, ring, neighbours);
     }
   }
 
@@ -604,6 +540,93 @@ class SurfaceRelaxer {
                        triangle_quality(Triangle<dimension>{target, next_point, previous_point}));
     }
     return !(after < near_zero_quality && after < before);
+  }
+
+  //! Removes the vertex by an edge collapse when it has three, four or five
+  //! triangles, or, with a metric, when one of its ring edges is much too
+  //! short. \return true when a collapse was made.
+  bool collapse_vertex(unsigned int vertex, Ring const& ring, RingNeighbours const& neighbours) {
+    bool collapsed = false;
+    if (ring.size() == 3) {
+      collapsed = collapse_valence3(ring);
+    } else if (ring.size() == 4) {
+      collapsed = collapse_valence4(ring);
+    } else if (ring.size() == 5) {
+      collapsed = collapse_valence5(ring);
+    }
+    if (!collapsed && metric != nullptr) collapsed = collapse_short_edge(ring, neighbours, vertex);
+    return collapsed;
+  }
+
+  //! Moves the vertex halfway towards the mean ideal apex of its triangles
+  //! when `prepare_smoothing` agrees, the move is long enough and the model
+  //! allows it, then queues the vertex and its surroundings again.
+  //! \return true when the vertex moved.
+  bool smooth_vertex(LinkedPointMover<Model, dimension>& mover, unsigned int vertex,
+                     Ring const& ring, RingNeighbours const& neighbours) {
+    if (!prepare_smoothing(vertex, ring)) return false;
+    const Point<2> position = local_point(vertex);
+    const RingLocalPoints around = ring_local_points(neighbours);
+    const auto target = smoothing_target(position, ring, neighbours, around);
+    if (!target) return false;
+    // The vertices linked to the vertex are read once, for the simulations
+    // and the move.
+    const ComponentMeshVertex itself{surface_component, vertex};
+    std::vector<ComponentMeshVertex> read_links;
+    const absl::Span<const ComponentMeshVertex> linked = linked_vertices(itself, read_links);
+    const auto moved = moved_position(vertex, position, linked, *target, ring, neighbours, around);
+    if (!moved) return false;
+    settle_qualities_before_move(vertex, linked);
+    mover.move(linked, *moved);
+    queue_vertex(vertex);
+    // A move keeps the triangles around the vertex.
+    requeue_around(vertex, ring, neighbours);
+    return true;
+  }
+
+  //! Halfway from the vertex's local `position` to the mean ideal apex of
+  //! its ring; none when that move is too short against the mean length of
+  //! the ring edges (`is_move_too_short`).
+  absl::optional<Point<2>> smoothing_target(Point<2> const& position, Ring const& ring,
+                                            RingNeighbours const& neighbours,
+                                            RingLocalPoints const& around) {
+    const Point<2> apex = mean_ideal_apex(ring, neighbours, around);
+    const std::size_t nb_triangles = ring.size();
+    double length_sum = 0.0;
+    LocalNeighbour const* const locals = around.data();
+    for (std::size_t i = 0; i < nb_triangles; ++i) {
+      length_sum += Vector<2>{position, locals[i].far}.length();
+    }
+    const double mean_length = length_sum / static_cast<double>(nb_triangles);
+    Point<2> target;
+    for (index_t i = 0; i < 2; ++i) {
+      target.set_value(i, (position.value(i) + apex.value(i)) * 0.5);
+    }
+    if (is_move_too_short(position, target, mean_length)) return absl::nullopt;
+    return target;
+  }
+
+  //! The model's vertices linked to the surface vertex `itself`, read into
+  //! `storage`; `itself` alone, without a read, when an earlier read of the
+  //! pass found it linked to nothing else (which is remembered).
+  absl::Span<const ComponentMeshVertex> linked_vertices(ComponentMeshVertex const& itself,
+                                                        std::vector<ComponentMeshVertex>& storage) {
+    const index_t vertex = itself.vertex;
+    if (vertex >= links_alone.size()) links_alone.resize(mesh.nb_vertices(), 0);
+    if (links_alone[vertex] != 0) return {&itself, 1};
+    storage = model.component_mesh_vertices(unique_vertex(vertex));
+    links_alone[vertex] = storage.size() == 1 && storage.front() == itself;
+    return storage;
+  }
+
+  //! Collapses the first ring edge onto its far end when that collapse is
+  //! allowed. \return true when a collapse was made.
+  bool collapse_valence3(Ring const& ring) {
+    const PolygonEdge edge{ring.front()};
+    const index_t far_vertex = mesh.polygon_edge_vertex(edge, 1);
+    if (!is_collapse_allowed(edge, far_vertex)) return false;
+    collapse_and_requeue(edge, far_vertex);
+    return true;
   }
 
   //! Collapses the first ring edge whose collapse onto its far end is
@@ -1047,6 +1070,25 @@ class SurfaceRelaxer {
   std::vector<index_t> pending_list;
 
  private:
+  //! Holds back the measure of the triangles a move reshapes during a
+  //! vertex pass: they are measured when read or when the pass ends, also
+  //! when it ends with an exception.
+  class DeferredQualities {
+   public:
+    explicit DeferredQualities(SurfaceRelaxer& owner) : relaxer_(owner) {
+      relaxer_.defer_qualities = true;
+    }
+    ~DeferredQualities() {
+      relaxer_.defer_qualities = false;
+      relaxer_.settle_qualities();
+    }
+    DeferredQualities(DeferredQualities const&) = delete;
+    DeferredQualities& operator=(DeferredQualities const&) = delete;
+
+   private:
+    SurfaceRelaxer& relaxer_;
+  };
+
   //! Per vertex, whether it is an end of a border edge of an active
   //! triangle. Every triangle is read, so that every fan of a vertex where
   //! several fans meet is seen, not only the one its triangles are walked

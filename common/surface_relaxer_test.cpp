@@ -464,31 +464,49 @@ TEST(EvaluateSwap, AcceptsABetterDiagonal) {
   EXPECT_FALSE(relaxer.evaluate_swap(rhombus.diagonal));
 }
 
-TEST(EvaluateSwap, RefusesABorderEdgeAndAThirdTriangleOnTheNewEdge) {
-  // Border: edge p00 -> p10 of the lower-right triangle of a unit square.
-  auto square = test::make_rectangle_section(test::grid_mesh(1), 1, 1);
-  SectionRelaxer on_square{square.section, only_surface(square)};
-  on_square.initialise_relaxation();
-  EXPECT_FALSE(on_square.evaluate_swap(PolygonEdge{0, 0}));
-
-  // Q has three triangles, (A, B, Q), (B, C, Q) and (C, A, Q). Swapping the
-  // edge A -> Q of (C, A, Q) would make B-C, which (B, C, Q) already holds:
-  // the triangle across Q->R is the one across S->Q.
-  //
-  //    D ------- C
-  //    |       / |
-  //    |     /   |
-  //    |   /  Q  |
-  //    | /       |
-  //    A ------- B
-  test::PlanarMesh planar;
-  planar.points = {{{0, 0}}, {{4, 0}}, {{4, 4}}, {{0, 4}}, {{2, 1.5}}};
-  planar.triangles = {{{0, 1, 4}}, {{1, 2, 4}}, {{2, 0, 4}}, {{2, 3, 0}}};
-  auto fan = test::make_rectangle_section(planar, 4, 4);
-  SectionRelaxer on_fan{fan.section, only_surface(fan)};
-  on_fan.initialise_relaxation();
-  EXPECT_FALSE(on_fan.evaluate_swap(PolygonEdge{2, 1}));
-  EXPECT_EQ(on_fan.acceptance_calls, 0u);
+// Refusals made before the acceptance test is asked.
+TEST(EvaluateSwap, RefusesABorderEdgeAThirdTriangleOnTheNewEdgeAndAReflexAngle) {
+  struct Case {
+    char const* name;
+    test::PlanarMesh planar;
+    double size;
+    PolygonEdge edge;
+  };
+  const Case cases[] = {
+      // Edge p00 -> p10 of the lower-right triangle of a unit square.
+      {"a border edge", test::grid_mesh(1), 1, PolygonEdge{0, 0}},
+      // Q has three triangles, (A, B, Q), (B, C, Q) and (C, A, Q). Swapping
+      // the edge A -> Q of (C, A, Q) would make B-C, which (B, C, Q)
+      // already holds: the triangle across Q->R is the one across S->Q.
+      //
+      //    D ------- C
+      //    |       / |
+      //    |     /   |
+      //    |   /  Q  |
+      //    | /       |
+      //    A ------- B
+      {"a third triangle on the new edge",
+       {{{{0, 0}}, {{4, 0}}, {{4, 4}}, {{0, 4}}, {{2, 1.5}}},
+        {{{0, 1, 4}}, {{1, 2, 4}}, {{2, 0, 4}}, {{2, 3, 0}}}},
+       4,
+       PolygonEdge{2, 1}},
+      // X = (0.8, 0.8) with a fan of four in the square [0, 2]^2: the edge
+      // X -> c0 sits in a quadrilateral X, c3, c0, c1 whose angle at X
+      // exceeds pi.
+      {"a reflex angle",
+       {{{{0, 0}}, {{2, 0}}, {{2, 2}}, {{0, 2}}, {{0.8, 0.8}}},
+        {{{0, 1, 4}}, {{1, 2, 4}}, {{2, 3, 4}}, {{3, 0, 4}}}},
+       2,
+       PolygonEdge{0, 2}},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto fixture = test::make_rectangle_section(c.planar, c.size, c.size);
+    SectionRelaxer relaxer{fixture.section, only_surface(fixture)};
+    relaxer.initialise_relaxation();
+    EXPECT_FALSE(relaxer.evaluate_swap(c.edge));
+    EXPECT_EQ(relaxer.acceptance_calls, 0u);
+  }
 }
 
 TEST(EvaluateSwap, RefusesWithoutErrorAroundCoincidentPoints) {
@@ -505,19 +523,6 @@ TEST(EvaluateSwap, RefusesWithoutErrorAroundCoincidentPoints) {
       EXPECT_NO_THROW(EXPECT_FALSE(relaxer.evaluate_swap({t, e})));
     }
   }
-}
-
-TEST(EvaluateSwap, RefusesAQuadrilateralWithAReflexAngle) {
-  // X = (0.8, 0.8) with a fan of four in the square [0, 2]^2: the edge
-  // X -> c0 sits in a quadrilateral X, c3, c0, c1 whose angle at X exceeds pi.
-  test::PlanarMesh planar;
-  planar.points = {{{0, 0}}, {{2, 0}}, {{2, 2}}, {{0, 2}}, {{0.8, 0.8}}};
-  planar.triangles = {{{0, 1, 4}}, {{1, 2, 4}}, {{2, 3, 4}}, {{3, 0, 4}}};
-  auto fixture = test::make_rectangle_section(planar, 2, 2);
-  SectionRelaxer relaxer{fixture.section, only_surface(fixture)};
-  relaxer.initialise_relaxation();
-  EXPECT_FALSE(relaxer.evaluate_swap(PolygonEdge{0, 2}));
-  EXPECT_EQ(relaxer.acceptance_calls, 0u);
 }
 
 // The two diagonals of a rectangle give congruent triangles: neither may
@@ -613,27 +618,23 @@ struct CollapseCase {
 };
 
 TEST(VertexPass, CollapsesVerticesOfThreeFourAndFiveTriangles) {
+  // Flipping squares (2, 2) and (4, 4) of the 8 x 8 grid leaves (2, 2),
+  // (3, 3), (4, 4) and (5, 5) with five triangles; only (3, 3) and (4, 4)
+  // are neighbours. Names vertex (k, k).
+  const auto two_flips = [](index_t k) {
+    return [k](test::PlanarMesh& m) {
+      test::flip_square(m, 8, 2, 2);
+      test::flip_square(m, 8, 4, 4);
+      return grid_vertex(8, k, k);
+    };
+  };
   const CollapseCase cases[] = {
       {"three triangles", 4, [](test::PlanarMesh& m) { return test::insert_centroid(m, 10); },
        true},
       {"four triangles", 4,
        [](test::PlanarMesh& m) { return test::insert_square_centre(m, 4, 1, 2); }, true},
-      // Flipping squares (2, 2) and (4, 4) leaves (2, 2), (3, 3), (4, 4) and
-      // (5, 5) with five triangles; only (3, 3) and (4, 4) are neighbours.
-      {"five triangles, neighbour of five", 8,
-       [](test::PlanarMesh& m) {
-         test::flip_square(m, 8, 2, 2);
-         test::flip_square(m, 8, 4, 4);
-         return grid_vertex(8, 3, 3);
-       },
-       true},
-      {"five triangles, no neighbour of five", 8,
-       [](test::PlanarMesh& m) {
-         test::flip_square(m, 8, 2, 2);
-         test::flip_square(m, 8, 4, 4);
-         return grid_vertex(8, 2, 2);
-       },
-       false},
+      {"five triangles, neighbour of five", 8, two_flips(3), true},
+      {"five triangles, no neighbour of five", 8, two_flips(2), false},
       {"six triangles", 4, [](test::PlanarMesh&) { return grid_vertex(4, 2, 2); }, false},
   };
   for (auto const& c : cases) {

@@ -7,6 +7,7 @@ add_library(Morvex_modifier_model SHARED
 target_include_directories(Morvex_modifier_model PUBLIC
   $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+target_include_directories(Morvex_modifier_model PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_link_libraries(Morvex_modifier_model PUBLIC Morvex_modifier_surface Ulvane_model)
 tarnix_library(Morvex_modifier_model)
 

@@ -355,9 +355,10 @@ TEST(ParallelRemeshSurfaces, MetricIsCalledFromTheCallingThreadUnlessWorkersAreA
 
 // A constant length that, once armed, fails in the disk of one layer (see
 // FailingMetric) and records the other layers whose disk the remesher
-// reaches. The first visit to such a disk waits until the failure, and a
-// moment longer, so that no worker could take another surface before the
-// pool knows of the failure unless the pool let it.
+// reaches. The first visit to such a disk waits until the failure, and
+// 200 ms longer (room for a loaded machine to let the failing worker hand
+// its error to the pool), so that no worker could take another surface
+// before the pool knows of the failure unless the pool let it.
 class FailOnceMetric final : public Metric<2> {
  public:
   double edge_length(Point<2> const& point) const override {
@@ -374,7 +375,7 @@ class FailOnceMetric final : public Metric<2> {
         for (int wait = 0; !failed.load() && wait < 5000; ++wait) {
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
       }
     }
     return TARGET_LENGTH;

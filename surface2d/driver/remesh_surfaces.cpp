@@ -3,6 +3,7 @@
 #include "driver/input_checks.h"
 #include "driver/region_transfer.h"
 #include "driver/worker_pool.h"
+#include "frontal/vertex_fans.h"
 
 #include <algorithm>
 #include <array>
@@ -107,11 +108,9 @@ class SurfaceRemesher<RemeshingData<Section, 2>, SectionBuilder, 2> {
   unsigned int working_to_output_vertex(unsigned int working_vertex);
   //! The point of an output vertex the transfer created.
   Point<2> const& output_point(unsigned int output_vertex) const;
-  //! Moves every fan of the vertex but the last one found to a new vertex
-  //! at the same point, linked to the same working unique vertex, so that
-  //! the surface is manifold there. `corners` are all the corners of the
-  //! vertex. \return the new vertices.
-  std::vector<index_t> split_fans(index_t vertex, std::vector<PolygonVertex> const& corners);
+  //! Links the copies `split_non_manifold_vertex` made of the vertex to its
+  //! working unique vertex, if it has one.
+  void link_copies(index_t vertex, absl::Span<index_t const> copies);
   //! Per output vertex, whether it is linked to a line or a corner.
   std::vector<bool> line_and_corner_vertices() const;
   //! The output-surface edges of the boundary lines, as vertex pairs.
@@ -271,35 +270,18 @@ void Remesher::open_internal_lines() {
   vertices.reserve(corners.size());
   for (auto const& entry : corners) vertices.push_back(entry.first);
   std::sort(vertices.begin(), vertices.end());
-  for (auto const v : vertices) split_fans(v, corners.at(v));
+  for (auto const v : vertices) {
+    link_copies(v, split_non_manifold_vertex(working_mesh, *working_builder, v, corners.at(v)));
+  }
 }
 
-std::vector<index_t> Remesher::split_fans(index_t vertex,
-                                          std::vector<PolygonVertex> const& corners) {
-  std::vector<index_t> copies;
-  auto fan = working_mesh.polygons_around_vertex(vertex);
-  if (fan.size() >= corners.size()) return copies;
-  SectionBuilder working_model_builder{*data.working};
+void Remesher::link_copies(index_t vertex, absl::Span<index_t const> copies) {
   auto const unique = data.working->unique_vertex({working_surface_id, vertex});
-  absl::flat_hash_set<PolygonVertex> seen;
-  // Each round moves at least one corner away, so there are at most as
-  // many rounds as corners.
-  for (std::size_t round = 0; fan.size() + seen.size() < corners.size() && round < corners.size();
-       ++round) {
-    for (auto const& corner : fan) seen.insert(corner);
-    auto const copy = working_builder->create_point(working_mesh.point(vertex));
-    working_builder->replace_vertex(vertex, copy);
-    for (auto const& corner : corners) {
-      if (!seen.contains(corner)) {
-        working_builder->associate_polygon_vertex_to_vertex(corner, vertex);
-        break;
-      }
-    }
-    if (unique != NO_ID) working_model_builder.set_unique_vertex({working_surface_id, copy}, unique);
-    copies.push_back(copy);
-    fan = working_mesh.polygons_around_vertex(vertex);
+  if (unique == NO_ID) return;
+  SectionBuilder working_model_builder{*data.working};
+  for (auto const copy : copies) {
+    working_model_builder.set_unique_vertex({working_surface_id, copy}, unique);
   }
-  return copies;
 }
 
 void Remesher::split_pinched_vertices() {
@@ -331,13 +313,18 @@ void Remesher::split_pinched_vertices() {
     auto const vertex = fixed_vertices[f];
     if (!pinched[vertex]) continue;
     auto const output = output_vertices.at(vertex);
-    for (auto const copy : split_fans(vertex, corners.at(vertex))) {
+    auto const copies =
+        split_non_manifold_vertex(working_mesh, *working_builder, vertex, corners.at(vertex));
+    link_copies(vertex, copies);
+    for (auto const copy : copies) {
       output_vertices.emplace(copy, output);
       fixed_vertices.push_back(copy);
     }
   }
   for (index_t v = 0; v < pinched.size(); ++v) {
-    if (pinched[v] && !output_vertices.contains(v)) split_fans(v, corners.at(v));
+    if (pinched[v] && !output_vertices.contains(v)) {
+      link_copies(v, split_non_manifold_vertex(working_mesh, *working_builder, v, corners.at(v)));
+    }
   }
 }
 

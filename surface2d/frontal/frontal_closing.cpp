@@ -248,13 +248,5 @@ void FrontalRemesher<2>::build_triangle(FrontEdge const& edge, CandidateSide con
   on_triangle_created(t, edge.start, edge.end, apex, region);
 }
 
-void FrontalRemesher<2>::rollback_candidate(CandidateSide const& side1, CandidateSide const& side2,
-                                            absl::Span<unsigned int const> /*region*/) {
-  // Nothing wrote "triangle info" for the region of a withdrawn candidate,
-  // so it is left as it is: resetting it would uncover covered triangles.
-  if (side1.is_new) unmark_macro_edge(side1);
-  if (side2.is_new) unmark_macro_edge(side2);
-}
-
 }  // namespace detail
 }  // namespace tarnix

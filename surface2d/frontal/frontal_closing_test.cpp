@@ -32,12 +32,9 @@ class WalkRefuser : public TestRemesher {
 };
 
 // make_grid(n) with its four corners given, prepared up to the initial front.
-struct Square {
+struct Square : RemesherFixture<WalkRefuser> {
   explicit Square(unsigned int n)
-      : mesh(make_grid<2>(n)),
-        builder(TriangulatedSurfaceBuilder<2>::create(*mesh)),
-        given{0, n, (n + 1) * (n + 1) - 1, n * (n + 1)},
-        remesher(*mesh, *builder, metric, given) {
+      : RemesherFixture(make_grid<2>(n), {0, n, (n + 1) * (n + 1) - 1, n * (n + 1)}) {
     remesher.prepare_surface();
     remesher.create_polygon_attributes();
     remesher.initialize_front();
@@ -58,12 +55,6 @@ struct Square {
     }
     return count;
   }
-
-  std::unique_ptr<TriangulatedSurface<2>> mesh;
-  std::unique_ptr<TriangulatedSurfaceBuilder<2>> builder;
-  ConstantMetric<2> metric{1.0};
-  std::vector<unsigned int> given;
-  WalkRefuser remesher;
 };
 
 TEST(CandidateVertices, AreSortedByDistanceThenIdWithinTheRadius) {

@@ -18,17 +18,10 @@ namespace {
 using detail::CandidateSide;
 using List = absl::InlinedVector<unsigned int, 1>;
 
-struct Grid {
-  explicit Grid(unsigned int n)
-      : mesh(make_grid<2>(n)),
-        builder(TriangulatedSurfaceBuilder<2>::create(*mesh)),
-        remesher(*mesh, *builder, metric, {}) {
+struct Grid : RemesherFixture<> {
+  explicit Grid(unsigned int n) : RemesherFixture(make_grid<2>(n)) {
     remesher.create_polygon_attributes();
   }
-  std::unique_ptr<TriangulatedSurface<2>> mesh;
-  std::unique_ptr<TriangulatedSurfaceBuilder<2>> builder;
-  ConstantMetric<2> metric{1.0};
-  TestRemesher remesher;
 };
 
 // make_grid(1): t0 = (0, 1, 3) and t1 = (0, 3, 2) share the diagonal, which

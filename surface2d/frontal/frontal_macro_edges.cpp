@@ -31,10 +31,6 @@ void FrontalRemesher<2>::set_edge_list(PolygonEdge const& edge,
   edge_info_attribute->modifiable_value(edge.polygon_id)[edge.edge_id] = std::move(list);
 }
 
-void FrontalRemesher<2>::clear_edge_list(PolygonEdge const& edge) {
-  edge_info_attribute->modifiable_value(edge.polygon_id)[edge.edge_id].clear();
-}
-
 void FrontalRemesher<2>::append_edge_info(PolygonEdge const& to, PolygonEdge const& from) {
   auto const& source = edge_lists(from.polygon_id)[from.edge_id];
   if (source.empty()) return;
@@ -303,16 +299,38 @@ void FrontalRemesher<2>::improve_cut_pieces(unsigned int first_piece) {
   }
 }
 
-void FrontalRemesher<2>::flip_pending(std::vector<PolygonEdge>& pending, std::size_t nb_flips) {
+void FrontalRemesher<2>::flip_pending(std::vector<PolygonEdge>& pending, std::size_t nb_flips,
+                                      bool skip_refused_twins) {
   // Each flip at least doubles the worse shape of its two triangles, so
   // the flips end on their own; the bound states how far they may go.
+  // A refusal reads the surface the same way from either side of the edge
+  // (given shapes that are numbers), and a refusal changes nothing: so
+  // until the next flip, the side met second is refused without a new test.
+  // Per edge, 1 + the number of flips made when its other side was
+  // refused; 0 for none.
+  std::vector<std::size_t> refused_after;
+  if (skip_refused_twins) refused_after.assign(3 * std::size_t{input_mesh.nb_polygons()}, 0);
+  std::size_t nb_made = 0;
   while (!pending.empty() && nb_flips > 0) {
     const PolygonEdge edge = pending.back();
     pending.pop_back();
+    if (skip_refused_twins &&
+        refused_after[3 * std::size_t{edge.polygon_id} + edge.edge_id] == nb_made + 1) {
+      continue;
+    }
     if (const auto outer = flip_if_better(edge)) {
       --nb_flips;
+      ++nb_made;
       pending.insert(pending.end(), outer->begin(), outer->end());
+      continue;
     }
+    if (!skip_refused_twins || !input_mesh.is_polygon_active(edge.polygon_id)) continue;
+    const auto twin = input_mesh.polygon_adjacent_edge(edge);
+    if (!twin || !input_mesh.is_polygon_active(twin->polygon_id) ||
+        input_mesh.polygon_adjacent_edge(*twin) != edge) {
+      continue;
+    }
+    refused_after[3 * std::size_t{twin->polygon_id} + twin->edge_id] = nb_made + 1;
   }
 }
 
@@ -407,11 +425,19 @@ absl::optional<PolygonEdge> FrontalRemesher<2>::flip_in_side(
   if (!crossings) return absl::nullopt;
   Point<2> const& pa = input_mesh.point(a);
   Point<2> const& pb = input_mesh.point(b);
-  // Crossed edges are flipped where their quadrilateral is convex, and a
-  // new edge that still crosses the segment waits its turn again; among
-  // the edges crossing a segment one is always flippable, so the queue
-  // empties within a number of turns quadratic in the crossings. Every
-  // vertex met lies strictly on one side of the segment.
+  // Crossed edges are flipped where their quadrilateral is strictly
+  // convex; one that is not goes to the back of the queue, and a new edge
+  // that still crosses the segment takes the place of the flipped one. So
+  // the queue from `head` on holds the edges crossing the segment now,
+  // never more than n. Among the edges crossing a segment one is always
+  // flippable, so each round over the queue makes at least one flip; but a
+  // flip may leave as many crossings as before, and no bound on the number
+  // of flips is shown here. The turns are capped at 4 n^2 + 16, a margin
+  // rather than a proven worst case (on the benchmark domains, coarse and
+  // fine, no call came near it: at most 37 turns, for 9 crossings). A side
+  // that reaches the cap is refused here and cut instead, on the triangles
+  // the flips made. Every vertex met lies strictly on one side of the
+  // segment.
   struct Crossing {
     //! The right and the left end.
     std::array<unsigned int, 2> ends;

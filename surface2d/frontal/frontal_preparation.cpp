@@ -4,6 +4,7 @@
 #include <tarnix/surface2d/frontal_remesher.h>
 
 #include "driver/input_checks.h"
+#include "frontal/vertex_fans.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include <absl/functional/function_ref.h>
 #include <absl/strings/str_cat.h>
 
 #include <common/variable_attribute.h>
@@ -74,39 +74,85 @@ bool shapes_are_numbers(TriangulatedSurface<2> const& mesh) {
   return true;
 }
 
-// Flips the pending edges as `flip_pending` does, for a list that holds
-// every inner edge from both sides. A refusal reads the surface the same
-// way from either side of the edge (given shapes that are numbers), and a
-// refusal changes nothing: so until the next flip, the side met second is
-// refused without a new test.
-void flip_both_sides(TriangulatedSurface<2> const& mesh, std::vector<PolygonEdge>& pending,
-                     std::size_t nb_flips,
-                     absl::FunctionRef<absl::optional<std::array<PolygonEdge, 4>>(PolygonEdge const&)>
-                         flip_if_better) {
-  // Per edge, 1 + the number of flips made when its other side was
-  // refused; 0 for none.
-  std::vector<std::size_t> refused_after(3 * std::size_t{mesh.nb_polygons()}, 0);
-  std::size_t nb_made = 0;
-  while (!pending.empty() && nb_flips > 0) {
-    const PolygonEdge edge = pending.back();
-    pending.pop_back();
-    const std::size_t slot = 3 * std::size_t{edge.polygon_id} + edge.edge_id;
-    if (refused_after[slot] == nb_made + 1) continue;
-    if (const auto outer = flip_if_better(edge)) {
-      --nb_flips;
-      ++nb_made;
-      pending.insert(pending.end(), outer->begin(), outer->end());
-      continue;
-    }
-    if (!mesh.is_polygon_active(edge.polygon_id)) continue;
-    const auto twin = mesh.polygon_adjacent_edge(edge);
-    if (!twin || !mesh.is_polygon_active(twin->polygon_id) ||
-        mesh.polygon_adjacent_edge(*twin) != edge) {
-      continue;
-    }
-    refused_after[3 * std::size_t{twin->polygon_id} + twin->edge_id] = nb_made + 1;
+// The longest border edge of the triangle, 0 for none.
+double longest_border_edge(TriangulatedSurface<2> const& mesh, unsigned int triangle) {
+  double length = 0.0;
+  for (local_index_t j = 0; j < 3; ++j) {
+    const PolygonEdge edge{triangle, j};
+    if (mesh.is_edge_on_border(edge)) length = std::max(length, mesh.edge_length(edge));
   }
+  return length;
 }
+
+// Picks the inner edges the refinement splits. The target and the length
+// of an inner edge depend on its two ends only, and no point moves during
+// the refinement: the side of an edge measured second takes them from the
+// first side when that one still joins the same two vertices.
+class InnerEdgeMeasures {
+ public:
+  InnerEdgeMeasures(TriangulatedSurface<2> const& mesh, Metric<2> const& metric)
+      : mesh_(mesh), metric_(metric) {}
+
+  // The inner edge of the active triangle t that is longest against
+  // REFINED_EDGE_FACTOR times its target length, if one is longer than
+  // that. Border edges stay: they hold the given vertices' stretches. An
+  // inner edge is measured against the longest border edge of its two
+  // triangles too, since no split makes a triangle on a long border edge
+  // small.
+  absl::optional<PolygonEdge> edge_to_split(unsigned int t) {
+    if (measured_.size() < 3 * std::size_t{mesh_.nb_polygons()}) {
+      measured_.resize(3 * std::size_t{mesh_.nb_polygons()});
+    }
+    absl::optional<PolygonEdge> longest;
+    double longest_excess = 1.0;
+    for (local_index_t j = 0; j < 3; ++j) {
+      const PolygonEdge edge{t, j};
+      if (mesh_.is_edge_on_border(edge)) continue;
+      const MeasuredEdge measures = measure(edge, mesh_.polygon_edge_vertices(edge));
+      const double size = measures.size;
+      if (!std::isfinite(size) || !(size > 0.0)) continue;
+      // The border edges can only lower the excess: they are looked at
+      // only for an edge long against the target.
+      const double length = measures.length;
+      if (!(length / (REFINED_EDGE_FACTOR * size) > longest_excess)) continue;
+      const double border = std::max(longest_border_edge(mesh_, t),
+                                     longest_border_edge(mesh_, mesh_.polygon_adjacent(edge).value()));
+      const double excess = length / (REFINED_EDGE_FACTOR * std::max(size, border));
+      if (excess > longest_excess) {
+        longest_excess = excess;
+        longest = edge;
+      }
+    }
+    return longest;
+  }
+
+ private:
+  struct MeasuredEdge {
+    unsigned int from{NO_ID};
+    unsigned int to{NO_ID};
+    double size;
+    double length;
+  };
+
+  MeasuredEdge measure(PolygonEdge const& edge, std::array<unsigned int, 2> const& ends) {
+    MeasuredEdge& slot = measured_[3 * std::size_t{edge.polygon_id} + edge.edge_id];
+    if (const auto twin = mesh_.polygon_adjacent_edge(edge)) {
+      MeasuredEdge const& other = measured_[3 * std::size_t{twin->polygon_id} + twin->edge_id];
+      if (other.from == ends[1] && other.to == ends[0]) {
+        slot = {ends[0], ends[1], other.size, other.length};
+        return slot;
+      }
+    }
+    const Point<2> middle = (mesh_.point(ends[0]) + mesh_.point(ends[1])) * 0.5;
+    slot = {ends[0], ends[1], metric_.edge_length(middle), mesh_.edge_length(edge)};
+    return slot;
+  }
+
+  TriangulatedSurface<2> const& mesh_;
+  Metric<2> const& metric_;
+  // Per polygon edge, its last measures.
+  std::vector<MeasuredEdge> measured_;
+};
 
 }  // namespace
 
@@ -114,7 +160,12 @@ std::atomic<unsigned int>& dump_counter() { return dump_counter_storage; }
 
 void FrontalRemesher<2>::prepare_surface() {
   const SplitCopies copies = split_non_manifold_vertices();
+  tolerance_scale = std::min(1.0, working_diagonal());
+  collapse_degenerate_edges(copies);
+  lock_given_vertices(copies);
+}
 
+void FrontalRemesher<2>::collapse_degenerate_edges(SplitCopies const& copies) {
   // Each collapse removes at least one active triangle and none is added,
   // so the passes end; the guard only states that.
   unsigned int nb_active = 0;
@@ -126,7 +177,6 @@ void FrontalRemesher<2>::prepare_surface() {
   // stays.
   absl::flat_hash_set<unsigned int> kept_vertices(given_vertices.begin(), given_vertices.end());
   for (auto const& entry : copies) kept_vertices.insert(entry.second.begin(), entry.second.end());
-  tolerance_scale = std::min(1.0, working_diagonal());
   const double degenerate_length = DEGENERATE_EDGE_LENGTH * tolerance_scale;
   // An edge with a coordinate difference above twice the bound is longer
   // than the bound whatever the rounding of its length: only the others
@@ -138,7 +188,7 @@ void FrontalRemesher<2>::prepare_surface() {
   bool changed = true;
   while (changed) {
     if (++nb_passes > nb_active + 1) {
-      throw UlvaneException("[FrontalRemesher::prepare_surface] The collapse passes do not end");
+      throw UlvaneException("[FrontalRemesher::collapse_degenerate_edges] The collapse passes do not end");
     }
     changed = false;
     const unsigned int n = input_mesh.nb_polygons();
@@ -182,7 +232,9 @@ void FrontalRemesher<2>::prepare_surface() {
       }
     }
   }
+}
 
+void FrontalRemesher<2>::lock_given_vertices(SplitCopies const& copies) {
   for (const unsigned int given : given_vertices) {
     const unsigned int v = modifier.updated_vertex(given);
     output_vertex(v, true);
@@ -203,108 +255,56 @@ void FrontalRemesher<2>::refine_coarse_triangles() {
   // with slivers that every later cut crosses again, and the working
   // surface grows with the square of the number of cuts. Splitting the
   // long inner edges first gives the cuts triangles of about their length.
-  // Border edges stay: they hold the given vertices' stretches. An inner
-  // edge is measured against the longest border edge of its two triangles
-  // too, since no split makes a triangle on a long border edge small.
-  const auto longest_border_edge = [this](unsigned int triangle) {
-    double length = 0.0;
-    for (local_index_t j = 0; j < 3; ++j) {
-      const PolygonEdge edge{triangle, j};
-      if (input_mesh.is_edge_on_border(edge)) length = std::max(length, input_mesh.edge_length(edge));
-    }
-    return length;
-  };
-  // A surface made of slivers (a triangulation of its border alone) is
-  // flipped to better shapes first, so that the splits below fall on
-  // short edges across the surface instead of along the slivers.
-  std::vector<PolygonEdge> pending;
-  const unsigned int nb_initial = input_mesh.nb_polygons();
-  for (unsigned int t = 0; t < nb_initial; ++t) {
-    if (!modifier.is_triangle_active(t)) continue;
-    for (local_index_t j = 0; j < 3; ++j) pending.push_back({t, j});
-  }
-  const std::size_t nb_initial_flips = 8 * std::size_t{nb_initial} + 8;
-  if (shapes_are_numbers(input_mesh)) {
-    flip_both_sides(input_mesh, pending, nb_initial_flips,
-                    [this](PolygonEdge const& edge) { return flip_if_better(edge); });
-  } else {
-    flip_pending(pending, nb_initial_flips);
-  }
+  flip_slivers();
   // Refinement stops at the working-triangle count the run is sized for.
   // The flips rewrite triangles already passed, so passes repeat while one
   // splits an edge; each split adds triangles, so the bound ends them.
   const std::size_t bound = expected_nb_working_triangles();
-  // The target and the length of an inner edge depend on its two ends
-  // only, and no point moves here: the side of an edge measured second
-  // takes them from the first side when that one still joins the same
-  // two vertices.
-  struct MeasuredEdge {
-    unsigned int from{NO_ID};
-    unsigned int to{NO_ID};
-    double size;
-    double length;
-  };
-  std::vector<MeasuredEdge> measured;
-  const auto measure = [this, &measured](PolygonEdge const& edge,
-                                         std::array<unsigned int, 2> const& ends) {
-    MeasuredEdge& slot = measured[3 * std::size_t{edge.polygon_id} + edge.edge_id];
-    if (const auto twin = input_mesh.polygon_adjacent_edge(edge)) {
-      MeasuredEdge const& other = measured[3 * std::size_t{twin->polygon_id} + twin->edge_id];
-      if (other.from == ends[1] && other.to == ends[0]) {
-        slot = {ends[0], ends[1], other.size, other.length};
-        return slot;
-      }
-    }
-    const Point<2> middle = (input_mesh.point(ends[0]) + input_mesh.point(ends[1])) * 0.5;
-    slot = {ends[0], ends[1], metric->edge_length(middle), input_mesh.edge_length(edge)};
-    return slot;
-  };
+  InnerEdgeMeasures measures(input_mesh, *metric);
+  // The edges the flips after each split go through, kept across splits.
+  std::vector<PolygonEdge> pending;
   bool split = true;
   while (split && input_mesh.nb_polygons() < bound) {
     split = false;
     for (unsigned int t = 0; t < input_mesh.nb_polygons() && input_mesh.nb_polygons() < bound;
          ++t) {
       if (!modifier.is_triangle_active(t)) continue;
-      if (measured.size() < 3 * std::size_t{input_mesh.nb_polygons()}) {
-        measured.resize(3 * std::size_t{input_mesh.nb_polygons()});
-      }
-      absl::optional<PolygonEdge> longest;
-      double longest_excess = 1.0;
-      for (local_index_t j = 0; j < 3; ++j) {
-        const PolygonEdge edge{t, j};
-        if (input_mesh.is_edge_on_border(edge)) continue;
-        const auto ends = input_mesh.polygon_edge_vertices(edge);
-        const MeasuredEdge measures = measure(edge, ends);
-        const double size = measures.size;
-        if (!std::isfinite(size) || !(size > 0.0)) continue;
-        // The border edges can only lower the excess: they are looked at
-        // only for an edge long against the target.
-        const double length = measures.length;
-        if (!(length / (REFINED_EDGE_FACTOR * size) > longest_excess)) continue;
-        const double border = std::max(
-            longest_border_edge(t), longest_border_edge(input_mesh.polygon_adjacent(edge).value()));
-        const double excess = length / (REFINED_EDGE_FACTOR * std::max(size, border));
-        if (excess > longest_excess) {
-          longest_excess = excess;
-          longest = edge;
-        }
-      }
-      if (!longest) continue;
-      const auto ends = input_mesh.polygon_edge_vertices(*longest);
-      // The split triangles are appended, so this pass visits them later.
-      const unsigned int first_new = input_mesh.nb_polygons();
-      modifier.insert_point_on_edge(*longest,
-                                    (input_mesh.point(ends[0]) + input_mesh.point(ends[1])) * 0.5);
-      if (input_mesh.nb_polygons() == first_new) continue;
-      split = true;
-      // The edges of the new triangles are flipped while that pays.
-      pending.clear();
-      for (unsigned int n = first_new; n < input_mesh.nb_polygons(); ++n) {
-        for (local_index_t j = 0; j < 3; ++j) pending.push_back({n, j});
-      }
-      flip_pending(pending, 64);
+      const auto longest = measures.edge_to_split(t);
+      if (longest && split_inner_edge(*longest, pending)) split = true;
     }
   }
+}
+
+void FrontalRemesher<2>::flip_slivers() {
+  // A surface made of slivers (a triangulation of its border alone) is
+  // flipped to better shapes first, so that the splits of the refinement
+  // fall on short edges across the surface instead of along the slivers.
+  std::vector<PolygonEdge> pending;
+  const unsigned int nb_initial = input_mesh.nb_polygons();
+  for (unsigned int t = 0; t < nb_initial; ++t) {
+    if (!modifier.is_triangle_active(t)) continue;
+    for (local_index_t j = 0; j < 3; ++j) pending.push_back({t, j});
+  }
+  // The list holds every inner edge from both sides: a refusal can stand
+  // for the other side when it reads the same from there.
+  flip_pending(pending, 8 * std::size_t{nb_initial} + 8, shapes_are_numbers(input_mesh));
+}
+
+bool FrontalRemesher<2>::split_inner_edge(PolygonEdge const& edge,
+                                          std::vector<PolygonEdge>& pending) {
+  const auto ends = input_mesh.polygon_edge_vertices(edge);
+  // The split triangles are appended, so a pass over the triangles visits
+  // them later.
+  const unsigned int first_new = input_mesh.nb_polygons();
+  modifier.insert_point_on_edge(edge, (input_mesh.point(ends[0]) + input_mesh.point(ends[1])) * 0.5);
+  if (input_mesh.nb_polygons() == first_new) return false;
+  // The edges of the new triangles are flipped while that pays.
+  pending.clear();
+  for (unsigned int n = first_new; n < input_mesh.nb_polygons(); ++n) {
+    for (local_index_t j = 0; j < 3; ++j) pending.push_back({n, j});
+  }
+  flip_pending(pending, 64);
+  return true;
 }
 
 double FrontalRemesher<2>::working_diagonal() const {
@@ -326,6 +326,36 @@ double FrontalRemesher<2>::working_diagonal() const {
   return std::hypot(high[0] - low[0], high[1] - low[1]);
 }
 
+std::vector<unsigned int> split_non_manifold_vertex(TriangulatedSurface<2> const& mesh,
+                                                    TriangulatedSurfaceBuilder<2>& builder,
+                                                    unsigned int vertex,
+                                                    absl::Span<PolygonVertex const> corners) {
+  std::vector<unsigned int> copies;
+  const std::size_t total = corners.size();
+  auto fan = mesh.polygons_around_vertex(vertex);
+  if (fan.size() == total) return copies;
+  absl::flat_hash_set<PolygonVertex> seen;
+  std::size_t found = fan.size();
+  // Each round moves one non-empty fan to a new vertex, so the fans
+  // account for every corner within `total` rounds, or the mesh is broken.
+  while (found != total) {
+    if (fan.empty() || found > total) {
+      throw UlvaneException("[detail::split_non_manifold_vertex] The fans of vertex ",
+                            absl::StrCat(vertex, " do not account for its ", total, " corners"));
+    }
+    seen.insert(fan.begin(), fan.end());
+    const unsigned int copy = builder.create_point(mesh.point(vertex));
+    builder.replace_vertex(vertex, copy);
+    const auto unseen = std::find_if(corners.begin(), corners.end(),
+                                     [&seen](PolygonVertex const& c) { return !seen.contains(c); });
+    if (unseen != corners.end()) builder.associate_polygon_vertex_to_vertex(*unseen, vertex);
+    copies.push_back(copy);
+    fan = mesh.polygons_around_vertex(vertex);
+    found += fan.size();
+  }
+  return copies;
+}
+
 SplitCopies FrontalRemesher<2>::split_non_manifold_vertices() {
   // The corners of the given vertices, in triangle order then local order.
   absl::flat_hash_map<unsigned int, std::vector<PolygonVertex>> corners;
@@ -345,32 +375,9 @@ SplitCopies FrontalRemesher<2>::split_non_manifold_vertices() {
 
   SplitCopies result;
   for (const unsigned int f : given_vertices) {
-    auto const& all_corners = corners.at(f);
-    const std::size_t total = all_corners.size();
-    auto fan = input_mesh.polygons_around_vertex(f);
-    if (fan.size() == total || result.contains(f)) continue;
-    absl::flat_hash_set<PolygonVertex> seen;
-    std::vector<unsigned int> copies;
-    std::size_t found = fan.size();
-    // Each round moves one non-empty fan to a new vertex, so the fans
-    // account for every corner within `total` rounds, or the mesh is broken.
-    while (found != total) {
-      if (fan.empty() || found > total) {
-        throw UlvaneException(
-            "[FrontalRemesher::split_non_manifold_vertices] The fans of vertex ",
-            absl::StrCat(f, " do not account for its ", total, " corners"));
-      }
-      seen.insert(fan.begin(), fan.end());
-      const unsigned int copy = input_builder.create_point(input_mesh.point(f));
-      input_builder.replace_vertex(f, copy);
-      const auto unseen = std::find_if(all_corners.begin(), all_corners.end(),
-                                       [&seen](PolygonVertex const& c) { return !seen.contains(c); });
-      if (unseen != all_corners.end()) input_builder.associate_polygon_vertex_to_vertex(*unseen, f);
-      copies.push_back(copy);
-      fan = input_mesh.polygons_around_vertex(f);
-      found += fan.size();
-    }
-    result.emplace(f, std::move(copies));
+    if (result.contains(f)) continue;
+    auto copies = split_non_manifold_vertex(input_mesh, input_builder, f, corners.at(f));
+    if (!copies.empty()) result.emplace(f, std::move(copies));
   }
   return result;
 }

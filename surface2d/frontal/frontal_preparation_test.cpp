@@ -21,28 +21,18 @@
 #include <mesh/surface_fixtures.h>
 #include <mesh/surface_validity.h>
 #include <ulvane/basic/logger.h>
+#include <ulvane/basic/ulvane_exception.h>
 #include <ulvane/geometry/predicates.h>
 #include <ulvane/mesh/triangulated_surface_io.h>
 
 #include "frontal/frontal_test_support.h"
+#include "frontal/vertex_fans.h"
 
 namespace tarnix {
 namespace test {
 namespace {
 
-struct Fixture {
-  Fixture(std::unique_ptr<TriangulatedSurface<2>> surface, std::vector<unsigned int> given_ids)
-      : mesh(std::move(surface)),
-        builder(TriangulatedSurfaceBuilder<2>::create(*mesh)),
-        given(std::move(given_ids)),
-        remesher(*mesh, *builder, metric, given) {}
-
-  std::unique_ptr<TriangulatedSurface<2>> mesh;
-  std::unique_ptr<TriangulatedSurfaceBuilder<2>> builder;
-  ConstantMetric<2> metric{1.0};
-  std::vector<unsigned int> given;
-  TestRemesher remesher;
-};
+using Fixture = RemesherFixture<>;
 
 // A square of side 2 * scale whose centre is two vertices 1e-7 * scale
 // apart, E (4) and F (5):
@@ -363,6 +353,30 @@ TEST(PrepareSurface, LeavesAManifoldSurfaceUnchanged) {
   EXPECT_EQ(f.mesh->nb_vertices(), 9u);
   for (unsigned int t = 0; t < f.mesh->nb_polygons(); ++t) EXPECT_TRUE(f.mesh->is_polygon_active(t));
   EXPECT_EQ(f.remesher.output_vertex_origins().size(), 2u);
+}
+
+// Corners that the fans of the vertex do not account for mean a broken
+// surface: the split stops with an exception rather than making copies up
+// to some bound or leaving the vertex as it is.
+TEST(SplitNonManifoldVertex, ThrowsWhenTheFansDoNotAccountForTheCorners) {
+  struct Case {
+    char const* name;
+    std::function<std::unique_ptr<TriangulatedSurface<2>>()> make;
+    std::vector<PolygonVertex> corners;
+  };
+  const Case cases[] = {
+      // Vertex 0 of the bow tie is corner 0 of both triangles.
+      {"a corner listed twice", bowtie, {{0, 0}, {1, 0}, {1, 0}}},
+      // Vertex 0 of make_grid(1) is corner 0 of both triangles, one fan.
+      {"a corner left out", [] { return make_grid<2>(1); }, {{0, 0}}},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto mesh = c.make();
+    auto builder = TriangulatedSurfaceBuilder<2>::create(*mesh);
+    EXPECT_THROW(detail::split_non_manifold_vertex(*mesh, *builder, 0, c.corners),
+                 UlvaneException);
+  }
 }
 
 std::vector<std::vector<unsigned int>> front_macro_edges(TestRemesher& remesher) {

@@ -179,10 +179,10 @@ void FrontalRemesher2D::on_triangle_created(unsigned int /*triangle*/, unsigned 
                                             unsigned int /*end*/, unsigned int /*apex*/,
                                             absl::Span<unsigned int const> /*covered*/) {}
 
-// Cut points are rounded, so a straight path that the exact walk found may
-// still give a piece that rounding turns over; such cuts are refused here,
-// as a side without a straight path, rather than by the cut itself. The
-// plan is kept for `make_macro_edge`, which makes the cut right after.
+// Accepts every set of cuts. Cut points are rounded, so a straight path
+// that the exact walk found may still give a piece that rounding turns
+// over: `make_macro_edge` refuses such a side when it plans the cut, before
+// any edit.
 bool FrontalRemesher2D::are_cuts_valid(unsigned int /*a*/, unsigned int /*b*/,
                                        absl::Span<GeometricSurfacePath<2> const> /*cuts*/) const {
   return true;

@@ -16,20 +16,12 @@ namespace {
 
 using Cycles = std::vector<std::vector<unsigned int>>;
 
-struct Grid {
+struct Grid : RemesherFixture<> {
   explicit Grid(unsigned int n, std::vector<unsigned int> given_ids = {})
-      : mesh(make_grid<2>(n)),
-        builder(TriangulatedSurfaceBuilder<2>::create(*mesh)),
-        given(std::move(given_ids)),
-        remesher(*mesh, *builder, metric, given) {
+      : RemesherFixture(make_grid<2>(n), std::move(given_ids)) {
     remesher.prepare_surface();
     remesher.create_polygon_attributes();
   }
-  std::unique_ptr<TriangulatedSurface<2>> mesh;
-  std::unique_ptr<TriangulatedSurfaceBuilder<2>> builder;
-  ConstantMetric<2> metric{1.0};
-  std::vector<unsigned int> given;
-  TestRemesher remesher;
 };
 
 TEST(OpenMacroEdgeCycles, ChainsOpenMacroEdgesHeadToTail) {

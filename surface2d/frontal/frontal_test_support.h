@@ -36,6 +36,24 @@ class TestRemesher : public detail::FrontalRemesher2D {
   using detail::FrontalRemesher<2>::triangle_info_attribute;
 };
 
+//! A remesher of type `Remesher` on a surface of its own, with its builder,
+//! the metric of constant length 1 and the vertices to keep.
+template <typename Remesher = TestRemesher>
+struct RemesherFixture {
+  explicit RemesherFixture(std::unique_ptr<TriangulatedSurface<2>> surface,
+                           std::vector<unsigned int> given_ids = {})
+      : mesh(std::move(surface)),
+        builder(TriangulatedSurfaceBuilder<2>::create(*mesh)),
+        given(std::move(given_ids)),
+        remesher(*mesh, *builder, metric, given) {}
+
+  std::unique_ptr<TriangulatedSurface<2>> mesh;
+  std::unique_ptr<TriangulatedSurfaceBuilder<2>> builder;
+  ConstantMetric<2> metric{1.0};
+  std::vector<unsigned int> given;
+  Remesher remesher;
+};
+
 //! A metric given by a function.
 class FunctionMetric : public Metric<2> {
  public:

@@ -75,15 +75,7 @@ std::unique_ptr<TriangulatedSurface<2>> make_jittered_grid(index_t n, double jit
       points.push_back({x, y});
     }
   }
-  std::vector<std::array<index_t, 3>> triangles;
-  for (index_t j = 0; j < n; ++j) {
-    for (index_t i = 0; i < n; ++i) {
-      const index_t corner = i + (n + 1) * j;
-      triangles.push_back({corner, corner + 1, corner + n + 2});
-      triangles.push_back({corner, corner + n + 2, corner + n + 1});
-    }
-  }
-  return make_surface<2>(points, triangles);
+  return make_surface<2>(points, grid_triangles(n));
 }
 
 std::unique_ptr<TriangulatedSurface<2>> make_mirrored(TriangulatedSurface<2> const& surface) {

@@ -357,10 +357,23 @@ class FrontalRemesher<2> : public RemeshAlgo<2> {
   //! \throw UlvaneException naming the vertex when its fans cannot account
   //! for all its corners.
   SplitCopies split_non_manifold_vertices();
+  //! Collapses the working edges not longer than the degenerate length,
+  //! keeping the given vertices and their copies.
+  void collapse_degenerate_edges(SplitCopies const& copies);
+  //! Gives the given vertices and their copies output vertices and locks
+  //! them.
+  void lock_given_vertices(SplitCopies const& copies);
   //! Splits the inner working edges much longer than the target length at
   //! their midpoints, longest edge of each triangle first, flipping the
   //! slivers around each new point away; needs the polygon attributes.
   void refine_coarse_triangles();
+  //! Flips every inner working edge while that improves the shape of its
+  //! two triangles, within a bound of flips.
+  void flip_slivers();
+  //! Splits the inner edge at its midpoint and flips the edges of the new
+  //! triangles while that pays, with `pending` as the flips' list (its
+  //! content is dropped); false when the split made no triangle.
+  bool split_inner_edge(PolygonEdge const& edge, std::vector<PolygonEdge>& pending);
   //! The diagonal of the bounding box of the active working triangles.
   double working_diagonal() const;
   void create_polygon_attributes();
@@ -437,8 +450,6 @@ class FrontalRemesher<2> : public RemeshAlgo<2> {
   void build_triangle(FrontEdge const& edge, CandidateSide const& side1,
                       CandidateSide const& side2, unsigned int apex,
                       absl::Span<unsigned int const> region);
-  void rollback_candidate(CandidateSide const& side1, CandidateSide const& side2,
-                          absl::Span<unsigned int const> region);
   bool is_triangle_covered(unsigned int triangle) const;
   bool has_output_vertex(unsigned int vertex) const;
 
@@ -502,8 +513,12 @@ class FrontalRemesher<2> : public RemeshAlgo<2> {
   //! (a, d, c) and (b, c, d); returns their four outer edges.
   std::array<PolygonEdge, 4> flip_edge(PolygonEdge const& edge);
   //! Flips the pending edges by `flip_if_better`, queueing the outer edges
-  //! of every flip, until none is left or `nb_flips` flips were made.
-  void flip_pending(std::vector<PolygonEdge>& pending, std::size_t nb_flips);
+  //! of every flip, until none is left or `nb_flips` flips were made. With
+  //! `skip_refused_twins`, an edge whose other side was refused since the
+  //! last flip is refused without a new test: for a list that holds the
+  //! edges from both sides, on a surface whose shape measures are numbers.
+  void flip_pending(std::vector<PolygonEdge>& pending, std::size_t nb_flips,
+                    bool skip_refused_twins = false);
   //! Flips the edge when both its triangles are uncovered, it carries no
   //! macro edge and the worse of the two triangles gets better shaped;
   //! the two triangles are rewritten in place. Returns their four outer
@@ -522,7 +537,6 @@ class FrontalRemesher<2> : public RemeshAlgo<2> {
   void append_edge_info(PolygonEdge const& to, PolygonEdge const& from);
   EdgeInfoLists const& edge_lists(unsigned int triangle) const;
   void set_edge_list(PolygonEdge const& edge, absl::InlinedVector<unsigned int, 1> list);
-  void clear_edge_list(PolygonEdge const& edge);
 
   TriangulatedSurface<2> const& input_mesh;
   TriangulatedSurfaceBuilder<2>& input_builder;

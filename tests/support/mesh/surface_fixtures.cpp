@@ -15,6 +15,18 @@ std::unique_ptr<TriangulatedSurface<D>> make_surface(
   return surface;
 }
 
+std::vector<std::array<index_t, 3>> grid_triangles(index_t n) {
+  std::vector<std::array<index_t, 3>> triangles;
+  for (index_t j = 0; j < n; ++j) {
+    for (index_t i = 0; i < n; ++i) {
+      const index_t corner = i + (n + 1) * j;
+      triangles.push_back({corner, corner + 1, corner + n + 2});
+      triangles.push_back({corner, corner + n + 2, corner + n + 1});
+    }
+  }
+  return triangles;
+}
+
 template <index_t D>
 std::unique_ptr<TriangulatedSurface<D>> make_grid(index_t n) {
   std::vector<std::array<double, D>> points;
@@ -26,15 +38,7 @@ std::unique_ptr<TriangulatedSurface<D>> make_grid(index_t n) {
       points.push_back(point);
     }
   }
-  std::vector<std::array<index_t, 3>> triangles;
-  for (index_t j = 0; j < n; ++j) {
-    for (index_t i = 0; i < n; ++i) {
-      const index_t corner = i + (n + 1) * j;
-      triangles.push_back({corner, corner + 1, corner + n + 2});
-      triangles.push_back({corner, corner + n + 2, corner + n + 1});
-    }
-  }
-  return make_surface<D>(points, triangles);
+  return make_surface<D>(points, grid_triangles(n));
 }
 
 template std::unique_ptr<TriangulatedSurface<2>> make_surface<2>(

@@ -35,5 +35,9 @@ std::unique_ptr<TriangulatedSurface<D>> make_surface(
 template <index_t D>
 std::unique_ptr<TriangulatedSurface<D>> make_grid(index_t n);
 
+//! The triangles of `make_grid`(n), in its order, for points numbered as
+//! its vertices.
+std::vector<std::array<index_t, 3>> grid_triangles(index_t n);
+
 }  // namespace test
 }  // namespace tarnix

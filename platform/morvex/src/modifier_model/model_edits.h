@@ -42,6 +42,8 @@
 #include <morvex/modifier_model/point_mover.h>
 #include <morvex/modifier_surface/triangulated_surface_modifier.h>
 
+#include "modifier_surface/mesh_edit_helpers.h"
+
 namespace tarnix {
 namespace detail {
 
@@ -123,12 +125,6 @@ inline PolygonEdge local_edge(index_t triangle, unsigned offset) {
 template <index_t D>
 index_t opposite_vertex(TriangulatedSurface<D> const& mesh, PolygonEdge const& edge) {
   return mesh.polygon_vertex(mesh.previous_polygon_vertex(PolygonVertex{edge}));
-}
-
-template <index_t D>
-std::array<index_t, 3> triangle_vertices(TriangulatedSurface<D> const& mesh, index_t triangle) {
-  return {mesh.polygon_vertex({triangle, 0}), mesh.polygon_vertex({triangle, 1}),
-          mesh.polygon_vertex({triangle, 2})};
 }
 
 //! The active triangles around the vertex of a corner, found by turning
@@ -940,16 +936,6 @@ void swap_surface_edge(TriangulatedSurface<D> const& mesh, TriangulatedSurfaceBu
   glue(builder, local_edge(t, i + 2), ps);
   glue(builder, local_edge(t_twin, j + 1), sq);
   glue(builder, local_edge(t_twin, j + 2), qr);
-}
-
-//! The position of the point's projection along the segment, in [0, 1].
-template <index_t D>
-double segment_parameter(Point<D> const& from, Point<D> const& to, Point<D> const& point) {
-  const Vector<D> direction{from, to};
-  const double length2 = direction.length2();
-  if (!(length2 > 0.0)) return 0.5;
-  const double parameter = direction.dot(Vector<D>{from, point}) / length2;
-  return std::min(1.0, std::max(0.0, parameter));
 }
 
 //! Splits the edge and its twin at a new vertex at the point; the replaced

@@ -14,17 +14,11 @@
 #include <morvex/common/snapping.h>
 
 #include "mesh/surface_fixtures.h"
+#include "mesh_edit_helpers.h"
 
 namespace tarnix {
 namespace test {
 namespace {
-
-template <index_t D>
-Vector<3> lift(Point<D> const& point) {
-  Vector<3> lifted;
-  for (index_t i = 0; i < D; ++i) lifted.set_value(i, point.value(i));
-  return lifted;
-}
 
 //! Whether the point lies on the segment [a, b], up to `tolerance`: an
 //! insertion takes a point within the snapping tolerance of an edge to be
@@ -100,7 +94,8 @@ template <index_t D>
                                                     PolygonEdgePairs const& interior) {
   const auto segment = [&mesh](PolygonEdge const& edge) {
     const auto ends = mesh.polygon_edge_vertices(edge);
-    return std::array<Vector<3>, 2>{{lift(mesh.point(ends[0])), lift(mesh.point(ends[1]))}};
+    return std::array<Vector<3>, 2>{
+        {detail::lift(mesh.point(ends[0])), detail::lift(mesh.point(ends[1]))}};
   };
   absl::flat_hash_map<PolygonEdge, int> listed;
   for (auto const* list : {&replacing, &interior}) {

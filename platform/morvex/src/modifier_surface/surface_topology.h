@@ -8,6 +8,8 @@
 #include <ulvane/mesh/mesh_handles.h>
 #include <ulvane/mesh/triangulated_surface.h>
 
+#include "mesh_edit_helpers.h"
+
 namespace tarnix {
 namespace detail {
 
@@ -16,12 +18,6 @@ inline local_index_t next_local(local_index_t local) {
 }
 inline local_index_t previous_local(local_index_t local) {
   return static_cast<local_index_t>((local + 2) % 3);
-}
-
-template <index_t D>
-std::array<index_t, 3> triangle_vertices(TriangulatedSurface<D> const& mesh, index_t triangle) {
-  return {{mesh.polygon_vertex({triangle, 0}), mesh.polygon_vertex({triangle, 1}),
-           mesh.polygon_vertex({triangle, 2})}};
 }
 
 //! The local index of the vertex in the triangle, or NO_LID.

@@ -16,21 +16,15 @@
 namespace tarnix {
 namespace {
 
-template <index_t D>
-Vector<3> lift(Point<D> const& point) {
-  Vector<3> lifted;
-  for (index_t i = 0; i < D; ++i) lifted.set_value(i, point.value(i));
-  return lifted;
-}
-
 //! Barycentric weights of the point in the triangle's plane, clamped to the
 //! triangle so that interpolated values stay within the corners' range;
 //! equal weights for a degenerate triangle.
 template <index_t D>
 std::array<double, 3> triangle_weights(std::array<Point<D>, 3> const& corners,
                                        Point<D> const& point) {
-  const Vector<3> p = lift(point);
-  std::array<Vector<3>, 3> c{{lift(corners[0]), lift(corners[1]), lift(corners[2])}};
+  const Vector<3> p = detail::lift(point);
+  std::array<Vector<3>, 3> c{
+      {detail::lift(corners[0]), detail::lift(corners[1]), detail::lift(corners[2])}};
   const Vector<3> normal = (c[1] - c[0]).cross(c[2] - c[0]);
   std::array<double, 3> weights{};
   double sum = 0.0;
@@ -42,16 +36,6 @@ std::array<double, 3> triangle_weights(std::array<Point<D>, 3> const& corners,
   if (!(sum > 0.0)) return {{1.0 / 3, 1.0 / 3, 1.0 / 3}};
   for (auto& weight : weights) weight /= sum;
   return weights;
-}
-
-//! The position of the point's projection along the segment, in [0, 1].
-template <index_t D>
-double segment_parameter(Point<D> const& from, Point<D> const& to, Point<D> const& point) {
-  const Vector<D> direction{from, to};
-  const double length2 = direction.length2();
-  if (!(length2 > 0.0)) return 0.5;
-  const double parameter = direction.dot(Vector<D>{from, point}) / length2;
-  return std::min(1.0, std::max(0.0, parameter));
 }
 
 std::array<index_t, 3> with_vertex(std::array<index_t, 3> vertices, local_index_t local,
@@ -292,7 +276,8 @@ SplitPolygonEdgeInfo TriangulatedSurfaceModifier<D>::split_edge_at(PolygonEdge c
   if (const auto twin = mesh_.polygon_adjacent_edge(edge)) add_side(*twin);
 
   const auto ends = mesh_.polygon_edge_vertices(edge);
-  const double parameter = segment_parameter(mesh_.point(ends[0]), mesh_.point(ends[1]), point);
+  const double parameter =
+      detail::segment_parameter(mesh_.point(ends[0]), mesh_.point(ends[1]), point);
   const std::array<double, 2> weights{{1.0 - parameter, parameter}};
   const index_t vertex = builder_.create_point(point, WeightedElementList{ends, weights});
 
