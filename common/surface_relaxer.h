@@ -124,14 +124,9 @@ inline bool is_quality_nan(Point<dimension> const& a, Point<dimension> const& b,
 template <index_t dimension>
 double relaxation_length(Metric<dimension> const& metric, Surface<dimension> const& surface,
                          index_t vertex) {
-  const double length = metric.edge_length(surface.get_mesh().point(vertex));
-  if (!(length > 0.0) || !std::isfinite(length)) {
-    throw UlvaneException(
-        "[relax_surfaces] The metric must give positive finite lengths, got ",
-        absl::StrCat(std::to_string(length), " at vertex ", vertex, " of Surface ",
-                     surface.id().string()));
-  }
-  return length;
+  return checked_metric_length(
+      metric.edge_length(surface.get_mesh().point(vertex)), "relax_surfaces",
+      [&] { return absl::StrCat("vertex ", vertex, " of Surface ", surface.id().string()); });
 }
 
 //! Tells whether lengths, given by their squares, are shorter than a given

@@ -776,8 +776,8 @@ TEST(VertexPass, RefusesAMetricLengthThatIsNotPositiveFinite) {
   const struct Case {
     double length;
     char const* written;
-  } cases[] = {{0.0, "0.000000"},
-               {-2.0, "-2.000000"},
+  } cases[] = {{0.0, "0"},
+               {-2.0, "-2"},
                {nan, "nan"},
                {std::numeric_limits<double>::infinity(), "inf"}};
   for (auto const& c : cases) {

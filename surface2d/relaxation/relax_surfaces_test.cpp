@@ -425,8 +425,8 @@ TEST(RelaxSurfaces, RefusesBadInputBeforeChangingAnySurface) {
          return "Triangles 0 and 1 of " + surface +
                 " share an edge but are not adjacent: compute the polygon adjacencies";
        }},
-      metric_case("metric of zero", zero, "0.000000"),
-      metric_case("negative metric", negative, "-1.000000"),
+      metric_case("metric of zero", zero, "0"),
+      metric_case("negative metric", negative, "-1"),
       metric_case("not-a-number metric", not_a_number, "nan"),
       metric_case("infinite metric", infinite, "inf"),
   };
