@@ -20,10 +20,6 @@ namespace tarnix {
 namespace detail {
 namespace {
 
-// The preparation's length of a degenerate edge on a surface of diagonal 1
-// or more.
-constexpr double DEGENERATE_EDGE_LENGTH = 1e-6;
-
 [[noreturn]] void refuse(InputContext const& context, std::string const& what) {
   throw UlvaneException(absl::StrCat("[", context.step, "] ").c_str(), what);
 }
@@ -315,7 +311,7 @@ CheckedMetric<2> checked_metric(Metric<2> const& metric, InputContext const& con
   return {metric, context.step, absl::StrCat("in ", context.component)};
 }
 
-double degenerate_edge_length(TriangulatedSurface<2> const& mesh) {
+double tolerance_scale_of(TriangulatedSurface<2> const& mesh) {
   double low[2] = {0.0, 0.0};
   double high[2] = {0.0, 0.0};
   bool empty = true;
@@ -331,7 +327,11 @@ double degenerate_edge_length(TriangulatedSurface<2> const& mesh) {
       empty = false;
     }
   }
-  return DEGENERATE_EDGE_LENGTH * std::min(1.0, std::hypot(high[0] - low[0], high[1] - low[1]));
+  return std::min(1.0, std::hypot(high[0] - low[0], high[1] - low[1]));
+}
+
+double degenerate_edge_length(TriangulatedSurface<2> const& mesh) {
+  return DEGENERATE_EDGE_LENGTH * tolerance_scale_of(mesh);
 }
 
 void check_surface_mesh(TriangulatedSurface<2> const& mesh, InputContext const& context) {

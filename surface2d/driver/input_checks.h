@@ -35,8 +35,15 @@ struct InputContext {
 CheckedMetric<2> checked_metric(Metric<2> const& metric, InputContext const& context);
 
 //! The length up to which the frontal remesher's preparation collapses
-//! edges: 1e-6, times the diagonal of the bounding box of the active
-//! triangles when that diagonal is below 1.
+//! edges on a surface of diagonal 1 or more.
+constexpr double DEGENERATE_EDGE_LENGTH = 1e-6;
+
+//! The scale of the frontal remesher's absolute tolerances: the diagonal of
+//! the bounding box of the active triangles, or 1 when it is longer.
+double tolerance_scale_of(TriangulatedSurface<2> const& mesh);
+
+//! The length up to which the frontal remesher's preparation collapses
+//! edges: DEGENERATE_EDGE_LENGTH times `tolerance_scale_of(mesh)`.
 double degenerate_edge_length(TriangulatedSurface<2> const& mesh);
 
 //! Checks that the frontal remesher can work on a mesh: finite

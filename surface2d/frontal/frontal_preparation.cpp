@@ -32,8 +32,6 @@ namespace tarnix {
 namespace detail {
 namespace {
 
-// Edges not longer than this are collapsed before the front starts.
-constexpr double DEGENERATE_EDGE_LENGTH = 1e-6;
 // Longest border stretch one initial front edge may take.
 constexpr unsigned int MAX_BORDER_WALK = 10001;
 // A generous bound on the working triangles per output triangle, removed
@@ -160,7 +158,7 @@ std::atomic<unsigned int>& dump_counter() { return dump_counter_storage; }
 
 void FrontalRemesher<2>::prepare_surface() {
   const SplitCopies copies = split_non_manifold_vertices();
-  tolerance_scale = std::min(1.0, working_diagonal());
+  tolerance_scale = tolerance_scale_of(input_mesh);
   collapse_degenerate_edges(copies);
   lock_given_vertices(copies);
 }
@@ -305,25 +303,6 @@ bool FrontalRemesher<2>::split_inner_edge(PolygonEdge const& edge,
   }
   flip_pending(pending, 64);
   return true;
-}
-
-double FrontalRemesher<2>::working_diagonal() const {
-  double low[2] = {0.0, 0.0};
-  double high[2] = {0.0, 0.0};
-  bool empty = true;
-  for (unsigned int t = 0; t < input_mesh.nb_polygons(); ++t) {
-    if (!modifier.is_triangle_active(t)) continue;
-    for (local_index_t k = 0; k < 3; ++k) {
-      Point<2> const& p = input_mesh.point(input_mesh.polygon_vertex({t, k}));
-      for (int c = 0; c < 2; ++c) {
-        const double x = p.value(c);
-        if (empty || x < low[c]) low[c] = x;
-        if (empty || x > high[c]) high[c] = x;
-      }
-      empty = false;
-    }
-  }
-  return std::hypot(high[0] - low[0], high[1] - low[1]);
 }
 
 std::vector<unsigned int> split_non_manifold_vertex(TriangulatedSurface<2> const& mesh,

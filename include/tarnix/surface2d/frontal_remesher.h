@@ -374,8 +374,6 @@ class FrontalRemesher<2> : public RemeshAlgo<2> {
   //! triangles while that pays, with `pending` as the flips' list (its
   //! content is dropped); false when the split made no triangle.
   bool split_inner_edge(PolygonEdge const& edge, std::vector<PolygonEdge>& pending);
-  //! The diagonal of the bounding box of the active working triangles.
-  double working_diagonal() const;
   void create_polygon_attributes();
   //! Seeds the front with the border stretches between vertices that have
   //! output vertices, then writes the debug dump.
@@ -553,8 +551,9 @@ class FrontalRemesher<2> : public RemeshAlgo<2> {
   //! The chain of the side the last `make_macro_edge` cut, empty when it
   //! cut nothing.
   MacroEdgeChain cut_chain;
-  //! min(1, `working_diagonal()`), set by `prepare_surface`: the absolute
-  //! distance tolerances scale with it, so small models keep their shape.
+  //! min(1, the diagonal of the input's active triangles), set by
+  //! `prepare_surface`: the absolute distance tolerances scale with it, so
+  //! small models keep their shape.
   double tolerance_scale = 1.0;
   //! The triangles and the vertices met by the searches of the candidate
   //! vertices and of the region a candidate encloses.
