@@ -320,12 +320,25 @@ TEST(RepairSurfaceIntersections, CrossingInputsEndWithTheirFindingsLogged) {
   const auto flat = test::height_grid(0, 1, 0, 1, 2, [](double, double) { return 0.0; });
   const auto tilted =
       test::height_grid(0.2, 0.8, 0.2, 0.8, 3, [](double x, double) { return x - 0.5; });
-  models.add_surface(flat.points, flat.triangles);
-  models.add_surface(tilted.points, tilted.triangles);
+  const uuid first = models.add_surface(flat.points, flat.triangles);
+  const uuid second = models.add_surface(tilted.points, tilted.triangles);
+  auto& data = models.data();
+  const std::size_t before = count_findings(data);
+  const index_t nb_triangles = mesh_of(data.output, first).nb_polygons() +
+                               mesh_of(data.output, second).nb_polygons();
   RepairCapture capture;
-  detail::repair_surface_intersections(models.data());
+  detail::repair_surface_intersections(data);
   EXPECT_EQ(capture.nb_ended, 1);
-  EXPECT_THAT(capture.warnings, testing::Contains(HasSubstr("left unrepaired between Surface ")));
+  // Kept, not split, and said once for the pair.
+  EXPECT_EQ(count_findings(data), before);
+  EXPECT_EQ(mesh_of(data.output, first).nb_polygons() + mesh_of(data.output, second).nb_polygons(),
+            nb_triangles);
+  EXPECT_THAT(capture.warnings,
+              ElementsAreArray({absl::StrCat("[repair_surface_intersections] ",
+                                             log_line("", data, first), " and ",
+                                             log_line("", data, second),
+                                             " cross in the input model: ", before,
+                                             " crossing edges kept")}));
   EXPECT_TRUE(test::is_valid_model(models.output));
 }
 
@@ -354,7 +367,7 @@ TEST(RepairSurfaceIntersections, ProgressTotalIsRaisedBeforeItIsReached) {
   bounded.min_split_budget = 100000;
   const Case cases[] = {
       {"repaired in the first pass", false, RepairLimits{}},
-      {"stopped by the pass bound", true, bounded},
+      {"crossing inputs kept", true, bounded},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -375,7 +388,8 @@ TEST(RepairSurfaceIntersections, ProgressTotalIsRaisedBeforeItIsReached) {
       }
       nb_passes = repairer.nb_passes_run();
     }
-    EXPECT_EQ(nb_passes == max_passes, c.crossing_inputs);
+    // Crossing inputs are kept: no pass runs into the bound.
+    EXPECT_LT(nb_passes, max_passes);
     EXPECT_EQ(capture.nb_overshoots, 0);
     EXPECT_EQ(capture.current, capture.nb_steps);
     EXPECT_EQ(capture.nb_steps, 2u * nb_passes);
@@ -430,13 +444,14 @@ TEST(RepairSurfaceIntersections, DuplicatedEdgesThatStayLeaveTheCrossingsToBeRep
   EXPECT_EQ(findings_between(data, s, o).crossings, 0u);
   EXPECT_EQ(findings_between(data, o, s).crossings, 0u);
   EXPECT_EQ(findings_between(data, s, o).duplicated_edges, 2u);
-  // What stays is a warning naming both surfaces; no crossing stays.
+  // What stays is one warning naming both surfaces, with the findings of
+  // both ways (two edges of O match the fin's edge); no crossing stays.
   const std::string s_text = detail::input_surface_id(data, data.output.surface(s)).string();
   const std::string o_text = detail::input_surface_id(data, data.output.surface(o)).string();
   EXPECT_THAT(capture.warnings,
-              testing::Contains(absl::StrCat("[repair_surface_intersections] 2 duplicated edges "
+              ElementsAreArray({absl::StrCat("[repair_surface_intersections] 3 duplicated edges "
                                              "left unrepaired between ",
-                                             s_text, " and ", o_text)));
+                                             o_text, " and ", s_text)}));
   EXPECT_THAT(capture.warnings, testing::Not(testing::Contains(HasSubstr("crossing edges"))));
   EXPECT_TRUE(test::is_valid_model(data.output));
 }
@@ -554,13 +569,17 @@ TEST(RepairDuplicatedEdgePair, WalkFromTheInputBarycenter) {
     bool on_apex;  // barycenter at the apex (h, 0), else at B
     index_t nb_square_vertices;
     bool swapped;
+    double split_at;  // the new vertex at (split_at h, split_at h)
   } const cases[] = {
       // B is refused (a split at an end); the halved candidate is within the
-      // threshold of T, so B is the only candidate.
-      {"barycenter within twice the threshold", 0x1p-16, false, 4, false},
+      // threshold of T, so B is the only candidate; T is tried last.
+      {"barycenter within twice the threshold", 0x1p-16, false, 5, false, 0.5},
       // The halved candidate is tested and allowed.
-      {"barycenter farther", 0x1p-14, false, 5, false},
-      {"barycenter on an apex", 1.0, true, 4, true},
+      {"barycenter farther", 0x1p-14, false, 5, false, 0.75},
+      // The swap would make the new diagonal cross the fin's edge, and the
+      // target (on the input triangle, off the diagonal) too: nothing is
+      // done.
+      {"barycenter on an apex", 1.0, true, 4, false, 0.0},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -590,7 +609,7 @@ TEST(RepairDuplicatedEdgePair, WalkFromTheInputBarycenter) {
                   mesh.polygon_edge_from_vertices(3, 1).has_value(),
               c.swapped);
     if (c.nb_square_vertices == 5) {
-      EXPECT_EQ(mesh.point(4), (Point<3>{{0.75 * h, 0.75 * h, 0}}));
+      EXPECT_EQ(mesh.point(4), (Point<3>{{c.split_at * h, c.split_at * h, 0}}));
     }
   }
 }
@@ -667,15 +686,15 @@ TEST(CrossingEdgesRepair, EdgeOfOtherSurfaceFirstOnEqualLengths) {
   }
 }
 
-TEST(CrossingEdgesRepair, StopAtTheIterationCapIsLogged) {
-  // The crossing inputs cannot be taken apart: one iteration leaves
-  // crossing edges, and the stop says so once.
+TEST(CrossingEdgesRepair, NoSplitAddsACrossing) {
+  // Asked to repair a crossing of the crossing inputs, the repair finds no
+  // split that does not add crossings: it makes none and logs nothing (what
+  // is left is reported once for the pair at the end of the step).
   RepairModels models;
   const auto surfaces = add_crossing_inputs(models);
   auto& data = models.data();
-  RepairLimits limits;
-  limits.max_crossing_iterations = 1;
-  SurfaceIntersectionRepairer repairer{data, limits};
+  const std::size_t before = count_findings(data);
+  SurfaceIntersectionRepairer repairer{data};
   // The edges of the tilted grid cross the flat one.
   auto const& s = data.output.surface(surfaces[1]);
   auto const& o = data.output.surface(surfaces[0]);
@@ -687,14 +706,9 @@ TEST(CrossingEdgesRepair, StopAtTheIterationCapIsLogged) {
   CrossingEdgesRepair repair{repairer, s, crossing.edge, o, crossing.triangle};
   RepairCapture capture;
   repair.repair_crossing_edges();
-  ASSERT_FALSE(repair.edges.empty());
-  EXPECT_THAT(capture.lines,
-              ElementsAreArray({absl::StrCat(
-                  "[repair_surface_intersections] Stopped after 1 iterations of a crossing "
-                  "repair between ",
-                  detail::input_surface_id(data, s).string(), " and ",
-                  detail::input_surface_id(data, o).string(), ", ", repair.edges.size(),
-                  " crossing edges left")}));
+  repairer.modifier.clean();
+  EXPECT_TRUE(capture.lines.empty());
+  EXPECT_LE(count_findings(data), before);
 }
 
 TEST(CrossingEdgesRepair, EmptyEdgesReturnAtOnce) {
