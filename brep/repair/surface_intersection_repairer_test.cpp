@@ -15,6 +15,9 @@
 
 #include <ulvane/basic/logger.h>
 #include <ulvane/basic/progress_logger.h>
+#include <ulvane/geometry/basic_objects.h>
+#include <ulvane/geometry/intersection.h>
+#include <ulvane/geometry/position.h>
 #include <ulvane/mesh/triangulated_surface.h>
 #include <ulvane/model/brep_builder.h>
 
@@ -22,6 +25,7 @@
 #include <vantrel/core.h>
 
 #include "brep/aabb_traversal.h"
+#include "brep/brep_test_models.h"
 #include "brep/repair/repair_test_models.h"
 #include "brep/repair_surface_intersections.h"
 #include "mesh/surface_validity.h"
@@ -720,6 +724,147 @@ TEST(CrossingEdgesRepair, EmptyEdgesReturnAtOnce) {
   repair.edges.clear();
   EXPECT_TRUE(repair.repair_crossing_edges().empty());
   EXPECT_EQ(repair.other_edges.size(), 3u);
+}
+
+// ---------------------------------------------------------------------------
+// Whole `remesh` runs: the repair leaves no more crossings than the model
+// had, and no needle.
+
+//! Edges of one surface whose segment crosses a triangle of another (or of
+//! the same, away from its vertices), over every ordered pair of surfaces,
+//! counted the way the repair's detection counts them.
+std::size_t nb_crossing_edges(BRep const& brep) {
+  std::size_t count = 0;
+  for (auto const& surface : brep.surfaces()) {
+    auto const& mesh = mesh_of(brep, surface.id());
+    for (auto const& other : brep.surfaces()) {
+      auto const& other_mesh = mesh_of(brep, other.id());
+      const bool same = surface.id() == other.id();
+      struct Counter {
+        void operator()(index_t p, index_t t) {
+          const Triangle<3> triangle = other_mesh.triangle(t);
+          for (local_index_t e = 0; e < 3; ++e) {
+            const auto adjacent = mesh.polygon_adjacent({p, e});
+            if (adjacent && *adjacent > p) continue;
+            const auto ends = mesh.polygon_edge_vertices({p, e});
+            if (same) {
+              bool shared = false;
+              for (local_index_t k = 0; k < 3; ++k) {
+                const index_t corner = other_mesh.polygon_vertex({t, k});
+                shared = shared || corner == ends[0] || corner == ends[1];
+              }
+              if (shared) continue;
+            }
+            const auto position = segment_triangle_intersection_detection(
+                Segment<3>{mesh.point(ends[0]), mesh.point(ends[1])}, triangle);
+            if (position.first == Position::inside || position.second == Position::inside) {
+              ++count;
+            }
+          }
+        }
+        TriangulatedSurface<3> const& mesh;
+        TriangulatedSurface<3> const& other_mesh;
+        bool same;
+        std::size_t count;
+      } counter{mesh, other_mesh, same, 0};
+      detail::box_pair_intersect(create_aabb_tree<3>(mesh), create_aabb_tree<3>(other_mesh),
+                                 counter);
+      count += counter.count;
+    }
+  }
+  return count;
+}
+
+//! 4 sqrt(3) area / (sum of squared sides): 1 for an equilateral triangle,
+//! 0 for a flat one.
+double smallest_quality(BRep const& brep) {
+  double smallest = 1.0;
+  for (auto const& surface : brep.surfaces()) {
+    auto const& mesh = mesh_of(brep, surface.id());
+    for (index_t t = 0; t < mesh.nb_polygons(); ++t) {
+      const Triangle<3> triangle = mesh.triangle(t);
+      auto const& v = triangle.vertices();
+      const Vector<3> ab{v[0], v[1]};
+      const Vector<3> ac{v[0], v[2]};
+      const double squares = ab.length2() + ac.length2() + Vector<3>{v[1], v[2]}.length2();
+      smallest = std::min(smallest, 2.0 * std::sqrt(3.0) * ab.cross(ac).length() / squares);
+    }
+  }
+  return smallest;
+}
+
+//! Two planes over [0, 2]^2 without lines: z = 1 + 0.3 (x - 1) on an n x n
+//! grid and z = 1 - 0.4 (y - 1) on an m x m grid. They cross along a line.
+BRep crossing_planes(index_t n, index_t m) {
+  BRep brep;
+  const auto first =
+      test::height_grid(0, 2, 0, 2, n, [](double x, double) { return 1 + 0.3 * (x - 1); });
+  const auto second =
+      test::height_grid(0, 2, 0, 2, m, [](double, double y) { return 1 - 0.4 * (y - 1); });
+  test::add_triangulated_surface(brep, first.points, first.triangles);
+  test::add_triangulated_surface(brep, second.points, second.triangles);
+  return brep;
+}
+
+//! A flat sheet over [0, 2]^2 (a 10 x 10 grid) with a fin standing upright
+//! on a row of its grid edges, linked to the unique vertices of that row:
+//! every edge of the fin's foot duplicates an edge of the sheet.
+BRep fin_on_sheet() {
+  BRep brep;
+  const index_t n = 10;
+  const auto sheet = test::height_grid(0, 2, 0, 2, n, [](double, double) { return 0.0; });
+  const uuid sheet_id = test::add_triangulated_surface(brep, sheet.points, sheet.triangles);
+  std::vector<Point<3>> points;
+  std::vector<index_t> unique;
+  std::vector<std::array<index_t, 3>> triangles;
+  const index_t row = 5;
+  for (index_t i = 2; i <= 7; ++i) {
+    const index_t v = i + (n + 1) * row;
+    points.push_back(sheet.points[v]);
+    unique.push_back(brep.unique_vertex({ComponentID{"Surface", sheet_id}, v}));
+    points.push_back(Point<3>{{sheet.points[v].value(0), sheet.points[v].value(1), 0.6}});
+    unique.push_back(NO_ID);
+    if (i == 2) continue;
+    const index_t k = 2 * (i - 2);
+    triangles.push_back({k - 2, k, k + 1});
+    triangles.push_back({k - 2, k + 1, k - 1});
+  }
+  test::add_triangulated_surface(brep, points, triangles, unique);
+  return brep;
+}
+
+TEST(RepairSurfaceIntersections, RemeshNeverAddsCrossingsNorNeedles) {
+  struct Case {
+    char const* name;
+    std::function<BRep()> model;
+    //! Pairs of surfaces whose inputs cross.
+    std::size_t nb_crossing_pairs;
+  } const cases[] = {
+      {"planes on 10 x 10 and 17 x 17 grids", [] { return crossing_planes(10, 17); }, 1},
+      {"planes on two 10 x 10 grids", [] { return crossing_planes(10, 10); }, 1},
+      {"fin on a sheet", fin_on_sheet, 0},
+  };
+  // The input triangles are all above 0.5, and a split of an edge at its
+  // midpoint at most about halves the quality of its triangles (0.22 on
+  // the fin's foot); the needles of a repair that splits a crossing over
+  // and over fall to 0.
+  constexpr double quality_floor = 0.1;
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BRep input = c.model();
+    const std::size_t crossings_in = nb_crossing_edges(input);
+    RepairCapture capture;
+    const auto result = remesh(input, ConstantMetric<3>{0.1});
+    auto const& output = std::get<0>(result);
+    EXPECT_LE(nb_crossing_edges(output), crossings_in);
+    EXPECT_GT(smallest_quality(output), quality_floor);
+    std::size_t nb_kept = 0;
+    for (auto const& warning : capture.warnings) {
+      if (absl::StrContains(warning, " cross in the input model: ")) ++nb_kept;
+    }
+    EXPECT_EQ(nb_kept, c.nb_crossing_pairs);
+    EXPECT_TRUE(test::is_valid_model(output));
+  }
 }
 
 }  // namespace
