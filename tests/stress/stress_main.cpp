@@ -416,13 +416,14 @@ void remesh_brep_and_check(GeneratedBRep& generated, Report& report) {
                                     "more after the repair than after the surface step"));
   }
   if (nb_findings > 0 && nb_left == 0) {
-    return report.fail(absl::StrCat(nb_findings, " intersection findings left, none logged"));
+    return report.fail(absl::StrCat(nb_findings, " intersection findings left, none logged (",
+                                    counts, ")"));
   }
   bool const repairable = !generated.inputs_cross &&
                           shortest_surface_edge(generated.brep) > 10.0 * REPAIR_TARGET_DISTANCE;
   if (nb_findings > 0 && repairable) {
     return report.fail(absl::StrCat(nb_findings, " intersection findings left between surfaces "
-                                    "whose inputs do not cross"));
+                                    "whose inputs do not cross (", counts, ")"));
   }
   // The repair's splits are bounded by the larger of 64 and the number of
   // triangles it starts with; each adds two triangles, or one in every
