@@ -4,6 +4,7 @@
 // so that they never leave a model worse than they found it.
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include <ulvane/geometry/basic_objects.h>
@@ -102,23 +103,27 @@ bool share_a_vertex(std::array<index_t, 2> const& segment, std::array<index_t, 3
 }
 
 //! The crossing findings of one state that involve an element the edit
-//! changes: each changed segment against every triangle, and every
+//! changes, per pair of surfaces (entry a n + x, a <= x, of the n local
+//! surfaces): each changed segment against every triangle, and every
 //! unchanged segment against each changed triangle. Within one surface a
 //! segment and a triangle sharing a vertex cannot cross by the interiors.
-std::int64_t changed_crossings(std::vector<LocalSurface> const& surfaces, int state) {
-  std::int64_t count = 0;
-  for (std::size_t a = 0; a < surfaces.size(); ++a) {
+std::vector<std::int64_t> changed_crossings(std::vector<LocalSurface> const& surfaces,
+                                            int state) {
+  const std::size_t n = surfaces.size();
+  std::vector<std::int64_t> counts(n * n, 0);
+  for (std::size_t a = 0; a < n; ++a) {
     for (auto const& segment : surfaces[a].segments[state]) {
-      for (std::size_t x = 0; x < surfaces.size(); ++x) {
+      for (std::size_t x = 0; x < n; ++x) {
         for (auto const& triangle : surfaces[x].triangles[state]) {
           if (!segment.changed && !triangle.changed) continue;
           if (a == x && share_a_vertex(segment.vertices, triangle.vertices)) continue;
-          if (crosses(segment.segment, triangle.triangle)) ++count;
+          if (!crosses(segment.segment, triangle.triangle)) continue;
+          ++counts[std::min(a, x) * n + std::max(a, x)];
         }
       }
     }
   }
-  return count;
+  return counts;
 }
 
 //! The edits of a split of the edge: in its surface, and when the edge
@@ -237,8 +242,8 @@ std::vector<index_t> SurfaceIntersectionRepairer::triangles_near(Surface<3> cons
   return near;
 }
 
-std::int64_t SurfaceIntersectionRepairer::crossing_change(std::vector<SurfaceEdit> const& edits,
-                                                          Point<3> const& new_point) {
+bool SurfaceIntersectionRepairer::keeps_crossings(std::vector<SurfaceEdit> const& edits,
+                                                  Point<3> const& new_point) {
   const auto point_of = [&new_point](TriangulatedSurface<3> const& mesh, index_t vertex) {
     return vertex == SurfaceEdit::NEW_VERTEX ? new_point : mesh.point(vertex);
   };
@@ -280,18 +285,25 @@ std::int64_t SurfaceIntersectionRepairer::crossing_change(std::vector<SurfaceEdi
                                       true});
       }
     }
-    for (int state = 0; state < 2; ++state) local.segments[state] = segments_of(local.triangles[state]);
+    for (int state = 0; state < 2; ++state) {
+      local.segments[state] = segments_of(local.triangles[state]);
+    }
     mark_changed(local.segments[0], local.segments[1]);
     mark_changed(local.segments[1], local.segments[0]);
     surfaces.push_back(std::move(local));
   }
-  return changed_crossings(surfaces, 1) - changed_crossings(surfaces, 0);
+  const auto before = changed_crossings(surfaces, 0);
+  const auto after = changed_crossings(surfaces, 1);
+  for (std::size_t k = 0; k < before.size(); ++k) {
+    if (after[k] > before[k]) return false;
+  }
+  return true;
 }
 
 bool SurfaceIntersectionRepairer::split_keeps_findings(Surface<3> const& surface,
                                                        PolygonEdge const& edge,
                                                        Point<3> const& point) {
-  return crossing_change(split_edits(output, surface, edge), point) <= 0;
+  return keeps_crossings(split_edits(output, surface, edge), point);
 }
 
 bool SurfaceIntersectionRepairer::swap_keeps_findings(Surface<3> const& surface,
@@ -299,9 +311,11 @@ bool SurfaceIntersectionRepairer::swap_keeps_findings(Surface<3> const& surface,
   auto const& mesh = triangulated(surface);
   const auto twin = mesh.polygon_adjacent_edge(edge);
   if (!twin) return false;
-  const index_t apex = mesh.polygon_vertex({edge.polygon_id, static_cast<local_index_t>((edge.edge_id + 2) % 3)});
-  const index_t other_apex =
-      mesh.polygon_vertex({twin->polygon_id, static_cast<local_index_t>((twin->edge_id + 2) % 3)});
+  const auto opposite = [&mesh](PolygonEdge const& side) {
+    return mesh.polygon_vertex(mesh.previous_polygon_vertex(PolygonVertex{side}));
+  };
+  const index_t apex = opposite(edge);
+  const index_t other_apex = opposite(*twin);
   const auto ends = mesh.polygon_edge_vertices(edge);
   // The new diagonal apex - other_apex: would another surface hold it too?
   const index_t first = output.unique_vertex({surface.component_id(), apex});
@@ -317,7 +331,7 @@ bool SurfaceIntersectionRepairer::swap_keeps_findings(Surface<3> const& surface,
   SurfaceEdit edit{&surface, {edge.polygon_id, twin->polygon_id}, {}};
   edit.created.push_back({apex, ends[0], other_apex});
   edit.created.push_back({other_apex, ends[1], apex});
-  return crossing_change({edit}, mesh.point(apex)) <= 0;
+  return keeps_crossings({edit}, mesh.point(apex));
 }
 
 AABBTree<3> const& SurfaceIntersectionRepairer::input_crossings(Surface<3> const& surface,

@@ -6,7 +6,6 @@
 // pass after pass; the repair records below carry one repair.
 
 #include <array>
-#include <cstdint>
 #include <set>
 #include <string>
 #include <utility>
@@ -38,7 +37,8 @@ namespace detail {
 //! Bounds of the repair loops. A finding that the repairs cannot remove
 //! would otherwise be found again in every sweep and every pass.
 struct RepairLimits {
-  //! Detection sweeps of one surface pair in one call.
+  //! Detection sweeps of one surface pair in one call; the pair goes on in
+  //! the next pass.
   index_t max_sweeps_per_pair = 8;
   //! Splits of one crossing repair.
   index_t max_crossing_iterations = 16;
@@ -145,8 +145,8 @@ class SurfaceIntersectionRepairer {
   //! `swap_edge` of the modifier.
   void swap_edge(Surface<3> const& surface, PolygonEdge const& edge);
 
-  //! Whether splitting the edge at the point leaves no more crossing
-  //! findings, over every pair of surfaces, than there are now. A split
+  //! Whether splitting the edge at the point leaves every pair of surfaces
+  //! with no more crossing findings than it has now. A split
   //! never adds a duplicated edge: its vertex is a new unique vertex.
   bool split_keeps_findings(Surface<3> const& surface, PolygonEdge const& edge,
                             Point<3> const& point);
@@ -154,9 +154,9 @@ class SurfaceIntersectionRepairer {
   //! edge (its new diagonal joins two unique vertices that no other surface
   //! holds together).
   bool swap_keeps_findings(Surface<3> const& surface, PolygonEdge const& edge);
-  //! The change in crossing findings, over every ordered pair of output
-  //! surfaces, that the edits would make.
-  std::int64_t crossing_change(std::vector<SurfaceEdit> const& edits, Point<3> const& new_point);
+  //! Whether the edits would leave every pair of output surfaces with no
+  //! more crossing findings (both ways) than it has now.
+  bool keeps_crossings(std::vector<SurfaceEdit> const& edits, Point<3> const& new_point);
 
   //! Whether the crossing of the edge of S through triangle t of O lies
   //! where the input surfaces of S and O cross each other.
@@ -320,9 +320,11 @@ struct CrossingEdgesRepair : SurfacePairRepair {
 
   //! Splits edges, longest first (an edge of O before an edge of S of the
   //! same length), one split per iteration, until no listed edge of S
-  //! crosses a listed triangle of O. Stops as well after an iteration that
-  //! splits nothing (a repeat would change nothing) and after
-  //! `max_crossing_iterations` iterations, logging what is left.
+  //! crosses a listed triangle of O. A split that would add a crossing
+  //! finding anywhere is refused like an invalid one. Stops as well after
+  //! an iteration that splits nothing (a repeat would change nothing) and
+  //! after `max_crossing_iterations` iterations; what is left is reported
+  //! for the pair at the end of the step.
   //! \return the surfaces changed.
   absl::flat_hash_set<uuid> repair_crossing_edges();
 

@@ -666,6 +666,9 @@ CaseResult run_case(Family const& family, std::uint64_t seed, bool verbose_child
 
 }  // namespace
 
+constexpr char const* USAGE =
+    "usage: tarnix_stress [--shard=i/n] [--seeds=first-last] [family [seed]]\n";
+
 int main(int argc, char** argv) {
   // "--shard=i/n" runs every n-th case of the whole list, from the i-th
   // (from 0), so that several processes share the cases.
@@ -676,7 +679,7 @@ int main(int argc, char** argv) {
     shard = std::strtoull(argv[1] + 8, &end, 10);
     nb_shards = *end == '/' ? std::strtoull(end + 1, nullptr, 10) : 0;
     if (nb_shards == 0 || shard >= nb_shards) {
-      std::fprintf(stderr, "usage: tarnix_stress [--shard=i/n] [--seeds=first-last] [family [seed]]\n");
+      std::fprintf(stderr, "%s", USAGE);
       return 2;
     }
     --argc;
@@ -691,7 +694,7 @@ int main(int argc, char** argv) {
     first_seed = std::strtoull(argv[1] + 8, &end, 10);
     const std::uint64_t last_seed = *end == '-' ? std::strtoull(end + 1, nullptr, 10) : 0;
     if (last_seed < first_seed) {
-      std::fprintf(stderr, "usage: tarnix_stress [--shard=i/n] [--seeds=first-last] [family [seed]]\n");
+      std::fprintf(stderr, "%s", USAGE);
       return 2;
     }
     nb_seeds = last_seed - first_seed + 1;
