@@ -410,10 +410,14 @@ void remesh_brep_and_check(GeneratedBRep& generated, Report& report) {
   index_t const nb_findings = count_intersection_findings(generated.brep, output, mapping);
   std::string const counts =
       absl::StrCat("findings ", findings[0], " -> ", findings[1], " -> ", findings[2]);
-  // The repair may keep what it cannot remove, never add to it.
+  // The steps after the surface step may keep what they cannot remove,
+  // never add to it.
   if (findings[2] > findings[0]) {
+    char const* const grown = findings[2] > findings[1] ? "the repair added findings"
+                                                        : "the post-processing added findings";
     return report.fail(absl::StrCat(counts, " (surface step -> post-processing -> repair): "
-                                    "more after the repair than after the surface step"));
+                                    "more after the repair than after the surface step; ",
+                                    grown));
   }
   if (nb_findings > 0 && nb_left == 0) {
     return report.fail(absl::StrCat(nb_findings, " intersection findings left, none logged (",
