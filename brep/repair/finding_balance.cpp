@@ -53,14 +53,22 @@ BoundingBox<3> box_of(std::initializer_list<Point<3> const*> points) {
 //! before or after it: its vertex ids (`SurfaceEdit::NEW_VERTEX` for the
 //! split point) and whether the edit makes or removes it.
 struct LocalTriangle {
+  LocalTriangle(std::array<index_t, 3> const& ids, Triangle<3> const& t, bool is_changed)
+      : vertices(ids), triangle(t), changed(is_changed) {
+    for (auto const& corner : t.vertices()) box.add_point(corner);
+  }
   std::array<index_t, 3> vertices;
   Triangle<3> triangle;
   bool changed;
+  BoundingBox<3> box;
 };
 struct LocalSegment {
+  LocalSegment(std::array<index_t, 2> const& ids, Point<3> const& first, Point<3> const& second)
+      : vertices(ids), segment(first, second), box(box_of({&first, &second})) {}
   std::array<index_t, 2> vertices;
   Segment<3> segment;
-  bool changed;
+  BoundingBox<3> box;
+  bool changed{false};
 };
 
 //! The neighbourhood of an edit in one surface, before and after it.
@@ -80,7 +88,7 @@ std::vector<LocalSegment> segments_of(std::vector<LocalTriangle> const& triangle
       if (ends[1] < ends[0]) std::swap(ends[0], ends[1]);
       const bool known = std::any_of(segments.begin(), segments.end(),
                                      [&ends](LocalSegment const& s) { return s.vertices == ends; });
-      if (!known) segments.push_back({ends, Segment<3>{corners[k], corners[next]}, false});
+      if (!known) segments.emplace_back(ends, corners[k], corners[next]);
     }
   }
   return segments;
@@ -117,6 +125,7 @@ std::vector<std::int64_t> changed_crossings(std::vector<LocalSurface> const& sur
         for (auto const& triangle : surfaces[x].triangles[state]) {
           if (!segment.changed && !triangle.changed) continue;
           if (a == x && share_a_vertex(segment.vertices, triangle.vertices)) continue;
+          if (!segment.box.intersects(triangle.box)) continue;
           if (!crosses(segment.segment, triangle.triangle)) continue;
           ++counts[std::min(a, x) * n + std::max(a, x)];
         }
@@ -220,9 +229,18 @@ struct InputCrossingCollector {
 std::vector<index_t> SurfaceIntersectionRepairer::triangles_near(Surface<3> const& surface,
                                                                  BoundingBox<3> const& box) {
   auto const& mesh = triangulated(surface);
+  auto edited = edited_triangles.find(surface.id());
+  // The edited triangles are scanned one by one: once they are many, the
+  // tree is built again over the whole mesh (removed triangles included,
+  // skipped below), so that a sweep of many edits stays linear.
+  if (edited != edited_triangles.end() &&
+      edited->second.size() > std::max<std::size_t>(64, mesh.nb_polygons() / 8)) {
+    output_surface_trees.at(surface.id()).reset();
+    edited_triangles.erase(edited);
+    edited = edited_triangles.end();
+  }
   auto const& tree = output_surface_tree(surface);
   auto near = tree_elements_in(tree, box);
-  const auto edited = edited_triangles.find(surface.id());
   if (edited != edited_triangles.end()) {
     for (const index_t triangle : edited->second) {
       BoundingBox<3> triangle_box;
@@ -278,11 +296,11 @@ bool SurfaceIntersectionRepairer::keeps_crossings(std::vector<SurfaceEdit> const
     }
     if (edit != edits.end()) {
       for (auto const& vertices : edit->created) {
-        local.triangles[1].push_back({vertices,
-                                      Triangle<3>{point_of(mesh, vertices[0]),
-                                                  point_of(mesh, vertices[1]),
-                                                  point_of(mesh, vertices[2])},
-                                      true});
+        local.triangles[1].emplace_back(vertices,
+                                        Triangle<3>{point_of(mesh, vertices[0]),
+                                                    point_of(mesh, vertices[1]),
+                                                    point_of(mesh, vertices[2])},
+                                        true);
       }
     }
     for (int state = 0; state < 2; ++state) {
