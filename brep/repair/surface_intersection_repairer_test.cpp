@@ -4,6 +4,7 @@
 #include <cmath>
 #include <tuple>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -839,10 +840,13 @@ TEST(RepairSurfaceIntersections, RemeshNeverAddsCrossingsNorNeedles) {
     std::function<BRep()> model;
     //! Pairs of surfaces whose inputs cross.
     std::size_t nb_crossing_pairs;
+    //! Whether every finding is repaired (else the crossings are kept).
+    bool repaired;
   } const cases[] = {
-      {"planes on 10 x 10 and 17 x 17 grids", [] { return crossing_planes(10, 17); }, 1},
-      {"planes on two 10 x 10 grids", [] { return crossing_planes(10, 10); }, 1},
-      {"fin on a sheet", fin_on_sheet, 0},
+      {"planes on 10 x 10 and 17 x 17 grids", [] { return crossing_planes(10, 17); }, 1, false},
+      {"planes on two 10 x 10 grids", [] { return crossing_planes(10, 10); }, 1, false},
+      // The duplicated edges of the fin's foot are taken apart.
+      {"fin on a sheet", fin_on_sheet, 0, true},
   };
   // The input triangles are all above 0.5, and a split of an edge at its
   // midpoint at most about halves the quality of its triangles (0.22 on
@@ -854,9 +858,17 @@ TEST(RepairSurfaceIntersections, RemeshNeverAddsCrossingsNorNeedles) {
     const BRep input = c.model();
     const std::size_t crossings_in = nb_crossing_edges(input);
     RepairCapture capture;
-    const auto result = remesh(input, ConstantMetric<3>{0.1});
-    auto const& output = std::get<0>(result);
+    const ConstantMetric<3> metric{0.1};
+    auto result = remesh(input, metric);
+    auto& output = std::get<0>(result);
     EXPECT_LE(nb_crossing_edges(output), crossings_in);
+    RemeshingData<BRep, 3> data{input,  std::make_unique<BRep>(), ModelCopyMapping{},
+                                output, std::get<1>(result),      metric};
+    const std::size_t findings_out = count_findings(data);
+    EXPECT_EQ(findings_out == 0, c.repaired);
+    if (!c.repaired) {
+      EXPECT_EQ(findings_out, crossings_in);
+    }
     EXPECT_GT(smallest_quality(output), quality_floor);
     std::size_t nb_kept = 0;
     for (auto const& warning : capture.warnings) {
