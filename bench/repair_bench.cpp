@@ -1,5 +1,7 @@
-// One repair pass over two crossing surfaces of about 50k triangles each:
-// the chord grid of an arch and a tilted sheet that crosses the chord.
+// One repair pass over two crossing surfaces of n x n triangle pairs each:
+// the chord grid of an arch and a tilted sheet that crosses the chord. The
+// sizes give about 1k, 6k, 10k and 100k triangles in all, to show that the
+// time grows linearly with the model.
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +29,8 @@ void BM_RepairPassOnCrossingSheets(benchmark::State& state) {
     models.add_surface(sheet.points, sheet.triangles);
     models.add_surface_pair(arch.points, arch.triangles, chord.points, chord.triangles);
     detail::SurfaceIntersectionRepairer repairer{models.data()};
+    state.counters["triangles_before"] =
+        static_cast<double>(sheet.triangles.size() + chord.triangles.size());
     state.ResumeTiming();
     benchmark::DoNotOptimize(repairer.repair_pass());
     state.PauseTiming();
@@ -40,7 +44,9 @@ void BM_RepairPassOnCrossingSheets(benchmark::State& state) {
   Logger::set_level(Logger::Level::info);
 }
 BENCHMARK(BM_RepairPassOnCrossingSheets)
+    ->Arg(16)
     ->Arg(40)
+    ->Arg(50)
     ->Arg(158)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);

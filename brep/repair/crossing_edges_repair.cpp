@@ -42,14 +42,9 @@ std::vector<double> sort_by_decreasing_length(std::vector<PolygonEdge>& edges,
 absl::flat_hash_set<uuid> CrossingEdgesRepair::repair_crossing_edges() {
   const index_t max_iterations = repairer.repair_limits().max_crossing_iterations;
   for (index_t iteration = 0; !edges.empty(); ++iteration) {
-    if (iteration == max_iterations) {
-      Logger::log_info("[repair_surface_intersections] Stopped after ", max_iterations,
-                       " iterations of a crossing repair between ",
-                       input_surface_id(repairer.remeshing_data, surface).string(), " and ",
-                       input_surface_id(repairer.remeshing_data, other_surface).string(), ", ",
-                       edges.size(), " crossing edges left");
-      break;
-    }
+    // What is left is found again by the next detection sweep, and
+    // reported once for the pair at the end of the step.
+    if (iteration == max_iterations) break;
     const auto lengths = sort_by_decreasing_length(edges, surface_mesh);
     const auto other_lengths = sort_by_decreasing_length(other_edges, other_surface_mesh);
     // Both lists in one order of decreasing length, an edge of O before an
@@ -83,6 +78,7 @@ bool CrossingEdgesRepair::split_edge(PolygonEdge const& edge_handle) {
   if (!repairer.may_split()) return false;
   const Point<3> point = project_edge_midpoint(edge).first;
   if (!is_split_valid(surface, edge, point)) return false;
+  if (!repairer.split_keeps_findings(surface, edge, point)) return false;
   const auto info = repairer.split_edge(surface, edge, point);
   for (auto const& record : info.surfaces.at(surface.id())) {
     for (auto const* pairs : {&record.own_edges, &record.twin_edges}) {
@@ -109,6 +105,7 @@ absl::optional<CrossingEdgesRepair::OtherEdgeSplit> CrossingEdgesRepair::split_o
         repairer.input_surface_tree(other_surface).closest_element(midpoint, distance));
   }
   if (!is_split_valid(other_surface, edge, point)) return absl::nullopt;
+  if (!repairer.split_keeps_findings(other_surface, edge, point)) return absl::nullopt;
   OtherEdgeSplit result{repairer.split_edge(other_surface, edge, point), point};
   for (auto const& record : result.info.surfaces.at(other_surface.id())) {
     for (auto const* pairs : {&record.own_triangles, &record.twin_triangles}) {
@@ -189,7 +186,8 @@ Point<3> CrossingEdgesRepair::border_edge_split_point(PolygonEdge const& edge,
     return std::get<1>(
         repairer.input_surface_tree(other_surface).closest_element(midpoint, distance));
   }
-  auto const& line = model.line(pairs.begin()->first.id());
+  // The first such line in the order of the first vertex's links.
+  auto const& line = model.line(pairs.front().first.id());
   auto const& curve = repairer.input.line(input_line_id(repairer.remeshing_data, line).id()).mesh();
   auto const& tree = repairer.input_line_tree(line);
   DistanceToEdge<3> distance{curve};

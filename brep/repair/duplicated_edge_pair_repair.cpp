@@ -139,7 +139,6 @@ void DuplicatedEdgePairRepair::repair_side(Surface<3> const& side_surface,
                                            TriangulatedSurface<3> const& mesh,
                                            TriangulatedSurface<3> const& side_input_mesh,
                                            PolygonEdge const& edge) {
-  auto& modifier = repairer.modifier;
   auto const& model = repairer.output;
   Point<3> target;
   index_t target_triangle;
@@ -155,28 +154,40 @@ void DuplicatedEdgePairRepair::repair_side(Surface<3> const& side_surface,
     other_apex = mesh.point(mesh.polygon_vertex(mesh.previous_polygon_vertex(PolygonVertex{*twin})));
   }
 
+  // A split or swap that adds a finding is refused like an invalid one. The
+  // first allowed edit that would add one ends the walk, and the split at
+  // the target is tried instead: the later candidates only come nearer to
+  // it, and each check costs exact tests around the edge.
+  const auto split_at = [&](Point<3> const& point) {
+    const auto info = repairer.split_edge(side_surface, edge, point);
+    for (auto const& changed : info.surfaces) modified_surfaces.insert(changed.first);
+  };
   Point<3> candidate = side_input_mesh.polygon_barycenter(target_triangle);
   while (true) {
     const bool on_apex = point_point_distance(candidate, apex) <= apex_distance ||
                          (other_apex && point_point_distance(candidate, *other_apex) <= apex_distance);
     if (on_apex) {
       if (is_swap_edge_valid(model, side_surface, edge).empty()) {
-        modifier.swap_edge(side_surface, edge);
+        if (!repairer.swap_keeps_findings(side_surface, edge)) break;
+        repairer.swap_edge(side_surface, edge);
         modified_surfaces.insert(side_surface.id());
         return;
       }
     } else if (repairer.may_split() &&
                is_split_edge_valid(model, side_surface, edge, candidate).empty()) {
-      const auto info = repairer.split_edge(side_surface, edge, candidate);
-      for (auto const& changed : info.surfaces) modified_surfaces.insert(changed.first);
+      if (!repairer.split_keeps_findings(side_surface, edge, candidate)) break;
+      split_at(candidate);
       return;
     }
     const Point<3> halved = (candidate + target) * 0.5;
     // The halving stalls only when rounding keeps the candidate where it
     // is (coordinates far above the threshold) or on non-finite points.
-    if (halved == candidate) return;
+    if (halved == candidate) break;
     candidate = halved;
-    if (!(point_point_distance(candidate, target) > target_distance)) return;
+    if (!(point_point_distance(candidate, target) > target_distance)) break;
+  }
+  if (repairer.may_split() && repairer.split_keeps_findings(side_surface, edge, target)) {
+    split_at(target);
   }
 }
 

@@ -5,6 +5,7 @@ target_sources(Vantrel_brep PRIVATE
   repair/small_blocks.cpp
   repair/duplicated_edge_pair_repair.cpp
   repair/crossing_edges_repair.cpp
+  repair/finding_balance.cpp
 )
 
 if(TARNIX_BUILD_TESTS OR TARNIX_BUILD_BENCHMARKS)

@@ -23,7 +23,10 @@ namespace tarnix {
 namespace detail {
 
 void SurfaceIntersectionRepairer::repair_small_blocks() {
-  absl::flat_hash_set<uuid> to_split;
+  // In block and boundary order: each split makes a unique vertex, whose
+  // number must not follow the order of a hash set.
+  std::vector<uuid> to_split;
+  absl::flat_hash_set<uuid> listed;
   for (auto const& block : output.blocks()) {
     index_t nb_triangles = 0;
     for (auto const& boundary : output.boundaries(block)) {
@@ -32,7 +35,9 @@ void SurfaceIntersectionRepairer::repair_small_blocks() {
     }
     if (nb_triangles < 4) {
       for (auto const& boundary : output.boundaries(block)) {
-        if (boundary.mesh().nb_polygons() == 1) to_split.insert(boundary.id());
+        if (boundary.mesh().nb_polygons() == 1 && listed.insert(boundary.id()).second) {
+          to_split.push_back(boundary.id());
+        }
       }
     }
     progress.increment();
@@ -93,7 +98,7 @@ void SurfaceIntersectionRepairer::split_triangle_at(Surface<3> const& surface,
   const index_t vertex = surface_modifier.split_triangle(0, point).vertex;
   builder.set_unique_vertex({surface.component_id(), vertex}, builder.create_unique_vertex());
   surface_modifier.clean_triangles();
-  output_surface_trees.at(surface.id()).reset();
+  drop_output_trees({surface.id()});
 }
 
 }  // namespace detail

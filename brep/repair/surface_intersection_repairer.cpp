@@ -87,6 +87,8 @@ SurfaceIntersectionRepairer::SurfaceIntersectionRepairer(RemeshingData<BRep, 3>&
   input_surface_trees.reserve(input.nb_surfaces());
   output_surface_trees.reserve(input.nb_surfaces());
   for (auto const& surface : output.surfaces()) {
+    surface_indices.emplace(surface.id(), static_cast<index_t>(surface_ids.size()));
+    surface_ids.push_back(surface.id());
     input_surface_trees.emplace(surface.id(), absl::nullopt);
     output_surface_trees.emplace(surface.id(), create_aabb_tree<3>(triangulated(surface.mesh())));
   }
@@ -96,11 +98,35 @@ BRepSplitPolygonEdgeInfo SurfaceIntersectionRepairer::split_edge(Surface<3> cons
                                                                  PolygonEdge const& edge,
                                                                  Point<3> const& point) {
   auto info = modifier.split_edge(surface, edge, point);
+  for (auto const& changed : info.surfaces) {
+    auto& edited = edited_triangles[changed.first];
+    for (auto const& record : changed.second) {
+      for (auto const* pairs : {&record.own_triangles, &record.twin_triangles}) {
+        for (auto const& pair : *pairs) edited.push_back(pair.first);
+      }
+    }
+  }
   if (++nb_splits == split_budget) {
     Logger::log_warn("[repair_surface_intersections] No more splits after ", split_budget,
                      " splits");
   }
   return info;
+}
+
+void SurfaceIntersectionRepairer::swap_edge(Surface<3> const& surface, PolygonEdge const& edge) {
+  // The swap keeps the two triangle indices and changes their vertices.
+  const auto twin = triangulated(surface.mesh()).polygon_adjacent(edge);
+  modifier.swap_edge(surface, edge);
+  auto& edited = edited_triangles[surface.id()];
+  edited.push_back(edge.polygon_id);
+  if (twin) edited.push_back(*twin);
+}
+
+std::pair<index_t, index_t> SurfaceIntersectionRepairer::pair_key(
+    Surface<3> const& surface, Surface<3> const& other_surface) const {
+  const index_t first = surface_indices.at(surface.id());
+  const index_t second = surface_indices.at(other_surface.id());
+  return {std::min(first, second), std::max(first, second)};
 }
 
 index_t SurfaceIntersectionRepairer::max_passes() const {
@@ -132,7 +158,10 @@ AABBTree<3> const& SurfaceIntersectionRepairer::output_surface_tree(Surface<3> c
 }
 
 void SurfaceIntersectionRepairer::drop_output_trees(absl::flat_hash_set<uuid> const& surfaces) {
-  for (auto const& id : surfaces) output_surface_trees.at(id).reset();
+  for (auto const& id : surfaces) {
+    output_surface_trees.at(id).reset();
+    edited_triangles.erase(id);
+  }
 }
 
 std::string SurfaceIntersectionRepairer::surface_text(Surface<3> const& surface) const {
@@ -170,22 +199,47 @@ absl::flat_hash_set<uuid> SurfaceIntersectionRepairer::repair_findings(
       continue;
     }
     const auto modified = repair_finding(*this, surface, other_surface, finding);
-    drop_output_trees(modified);
     changed.insert(modified.begin(), modified.end());
   }
+  // Until `clean` renumbers them, the trees with the triangles edited since
+  // they were built still serve the repairs' checks.
   modifier.clean();
+  drop_output_trees(changed);
   return changed;
 }
 
 bool SurfaceIntersectionRepairer::repair_surface_against_others(Surface<3> const& surface) {
+  const index_t s = surface_indices.at(surface.id());
   for (auto const& other_surface : output.surfaces()) {
+    const std::pair<index_t, index_t> ordered{s, surface_indices.at(other_surface.id())};
+    if (settled_pairs.contains(ordered)) continue;
     bool pair_repaired = false;
+    std::size_t previous = 0;
     for (index_t sweep = 0;; ++sweep) {
       SurfaceIntersectionDetector detector{*this, surface, other_surface};
       auto const& other_tree = output_surface_tree(other_surface);
       auto const& tree = output_surface_tree(surface);
       box_pair_intersect(tree, other_tree, detector);
-      if (detector.duplicated_edges.empty() && detector.crossings.empty()) break;
+      // Where the input surfaces cross, no split can take the output
+      // surfaces apart: those crossings are kept, and reported at the end.
+      auto& crossings = detector.crossings;
+      const std::size_t nb_detected = detector.duplicated_edges.size() + crossings.size();
+      crossings.erase(std::remove_if(crossings.begin(), crossings.end(),
+                                     [&](EdgeTriangleCrossing const& crossing) {
+                                       return is_input_crossing(surface, crossing.edge,
+                                                                other_surface, crossing.triangle);
+                                     }),
+                      crossings.end());
+      const std::size_t nb_findings = detector.duplicated_edges.size() + crossings.size();
+      if (nb_detected > 0) pairs_with_findings.insert(pair_key(surface, other_surface));
+      if (nb_findings == 0) break;
+      // Every edit keeps the findings from growing; a pair whose last sweep
+      // did not lower them is left as it is.
+      if (sweep > 0 && nb_findings >= previous) {
+        settled_pairs.insert(ordered);
+        break;
+      }
+      previous = nb_findings;
 
       // Duplicated edges go first. Once their repairs have changed the
       // meshes, the crossings are found again by the next sweep; when they
@@ -196,36 +250,56 @@ bool SurfaceIntersectionRepairer::repair_surface_against_others(Surface<3> const
         changed = repair_findings("other_surface duplicated ", surface, other_surface,
                                   detector.duplicated_edges);
       }
-      if (changed.empty() && !detector.crossings.empty()) {
+      if (changed.empty() && !crossings.empty()) {
         changed = repair_findings("other_surface intersection ", surface, other_surface,
-                                  detector.crossings);
+                                  crossings);
       }
-
       // A sweep whose repairs changed nothing would be repeated unchanged in
-      // every later sweep and pass: the pair is left as it is, and counts as
-      // repaired only when an earlier sweep changed the model.
+      // every later sweep and pass.
       if (changed.empty()) {
-        const auto left = [&](std::size_t count, char const* kind) {
-          if (count == 0) return;
-          Logger::log_warn("[repair_surface_intersections] ", count, " ", kind,
-                           " left unrepaired between ", surface_text(surface), " and ",
-                           surface_text(other_surface));
-        };
-        left(detector.duplicated_edges.size(), "duplicated edges");
-        left(detector.crossings.size(), "crossing edges");
+        settled_pairs.insert(ordered);
         break;
       }
       pair_repaired = true;
-      if (sweep + 1 == limits.max_sweeps_per_pair) {
-        Logger::log_info("[repair_surface_intersections] Stopped after ",
-                         limits.max_sweeps_per_pair, " sweeps between ", surface_text(surface),
-                         " and ", surface_text(other_surface));
-        break;
-      }
+      // The pair goes on in the next pass.
+      if (sweep + 1 == limits.max_sweeps_per_pair) break;
     }
     if (pair_repaired) return true;
   }
   return false;
+}
+
+void SurfaceIntersectionRepairer::report_left_findings() {
+  for (auto const& pair : pairs_with_findings) {
+    auto const& surface = output.surface(surface_ids[pair.first]);
+    auto const& other_surface = output.surface(surface_ids[pair.second]);
+    std::size_t kept = 0;
+    std::size_t crossings = 0;
+    std::size_t duplicated = 0;
+    const auto count = [&](Surface<3> const& s, Surface<3> const& o) {
+      SurfaceIntersectionDetector detector{*this, s, o};
+      box_pair_intersect(output_surface_tree(s), output_surface_tree(o), detector);
+      duplicated += detector.duplicated_edges.size();
+      for (auto const& crossing : detector.crossings) {
+        ++(is_input_crossing(s, crossing.edge, o, crossing.triangle) ? kept : crossings);
+      }
+    };
+    count(surface, other_surface);
+    if (pair.first != pair.second) count(other_surface, surface);
+    if (kept > 0) {
+      Logger::log_warn("[repair_surface_intersections] ", surface_text(surface), " and ",
+                       surface_text(other_surface), " cross in the input model: ", kept,
+                       " crossing edges kept");
+    }
+    std::string left;
+    if (crossings > 0) absl::StrAppend(&left, crossings, " crossing edges");
+    if (crossings > 0 && duplicated > 0) absl::StrAppend(&left, " and ");
+    if (duplicated > 0) absl::StrAppend(&left, duplicated, " duplicated edges");
+    if (!left.empty()) {
+      Logger::log_warn("[repair_surface_intersections] ", left, " left unrepaired between ",
+                       surface_text(surface), " and ", surface_text(other_surface));
+    }
+  }
 }
 
 SurfaceIntersectionDetector::SurfaceIntersectionDetector(SurfaceIntersectionRepairer& owner,
@@ -311,6 +385,7 @@ void repair_surface_intersections(RemeshingData<BRep, 3>& data) {
       break;
     }
   }
+  repairer.report_left_findings();
 }
 
 }  // namespace detail

@@ -5,6 +5,8 @@
 // meshes and has each finding repaired, surface pair by surface pair and
 // pass after pass; the repair records below carry one repair.
 
+#include <array>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +19,7 @@
 #include <ulvane/basic/progress_logger.h>
 #include <ulvane/basic/uuid.h>
 #include <ulvane/geometry/aabb.h>
+#include <ulvane/geometry/bounding_box.h>
 #include <ulvane/geometry/point.h>
 #include <ulvane/geometry/vector.h>
 #include <ulvane/mesh/mesh_handles.h>
@@ -34,7 +37,8 @@ namespace detail {
 //! Bounds of the repair loops. A finding that the repairs cannot remove
 //! would otherwise be found again in every sweep and every pass.
 struct RepairLimits {
-  //! Detection sweeps of one surface pair in one call.
+  //! Detection sweeps of one surface pair in one call; the pair goes on in
+  //! the next pass.
   index_t max_sweeps_per_pair = 8;
   //! Splits of one crossing repair.
   index_t max_crossing_iterations = 16;
@@ -44,6 +48,15 @@ struct RepairLimits {
   //! output triangles at the start. Splits that cannot remove a finding
   //! (surfaces whose inputs cross) would otherwise refine without end.
   index_t min_split_budget = 64;
+};
+
+//! What one split or swap does to one surface: the triangles it removes and
+//! the vertex triples of those it makes (`NEW_VERTEX` for the split point).
+struct SurfaceEdit {
+  static constexpr index_t NEW_VERTEX = NO_ID;
+  Surface<3> const* surface;
+  std::vector<index_t> removed;
+  std::vector<std::array<index_t, 3>> created;
 };
 
 //! The input surface of an output surface, through the "Surface" entry of
@@ -91,9 +104,16 @@ class SurfaceIntersectionRepairer {
   bool repair_pass();
 
   //! Repairs S against the output surfaces, in range order, until the
-  //! first surface with findings has none left. \return true when it
-  //! repaired something.
+  //! first surface with findings has none left. A pair whose findings a
+  //! sweep did not lower is left as it is for the rest of the step, and so
+  //! are crossings that the input surfaces have themselves. \return true
+  //! when it changed the model.
   bool repair_surface_against_others(Surface<3> const& surface);
+
+  //! Logs, once per pair of surfaces that had findings, what is left: the
+  //! crossings of the input model that were kept, and the findings that
+  //! no repair lowered.
+  void report_left_findings();
 
   //! The tree of the input surface of an output surface, built at the
   //! first request. \throw std::out_of_range for an unknown surface.
@@ -122,6 +142,26 @@ class SurfaceIntersectionRepairer {
   //! `split_edge` of the modifier, counted against the split budget.
   BRepSplitPolygonEdgeInfo split_edge(Surface<3> const& surface, PolygonEdge const& edge,
                                       Point<3> const& point);
+  //! `swap_edge` of the modifier.
+  void swap_edge(Surface<3> const& surface, PolygonEdge const& edge);
+
+  //! Whether splitting the edge at the point leaves every pair of surfaces
+  //! with no more crossing findings than it has now. A split
+  //! never adds a duplicated edge: its vertex is a new unique vertex.
+  bool split_keeps_findings(Surface<3> const& surface, PolygonEdge const& edge,
+                            Point<3> const& point);
+  //! Whether swapping the edge adds no crossing finding and no duplicated
+  //! edge (its new diagonal joins two unique vertices that no other surface
+  //! holds together).
+  bool swap_keeps_findings(Surface<3> const& surface, PolygonEdge const& edge);
+  //! Whether the edits would leave every pair of output surfaces with no
+  //! more crossing findings (both ways) than it has now.
+  bool keeps_crossings(std::vector<SurfaceEdit> const& edits, Point<3> const& new_point);
+
+  //! Whether the crossing of the edge of S through triangle t of O lies
+  //! where the input surfaces of S and O cross each other.
+  bool is_input_crossing(Surface<3> const& surface, PolygonEdge const& edge,
+                         Surface<3> const& other_surface, index_t triangle);
   //! The largest number of passes `repair_surface_intersections` runs.
   index_t max_passes() const;
   //! The passes run so far.
@@ -140,6 +180,15 @@ class SurfaceIntersectionRepairer {
   AABBTree<3> const& output_surface_tree(Surface<3> const& surface);
   //! Empties the output trees of the surfaces a repair changed.
   void drop_output_trees(absl::flat_hash_set<uuid> const& surfaces);
+  //! The active triangles of an output surface whose boxes meet the box:
+  //! those of its tree, and those made or reshaped since the tree was built.
+  std::vector<index_t> triangles_near(Surface<3> const& surface, BoundingBox<3> const& box);
+  //! The tree of the boxes where the input surfaces of S and O cross, built
+  //! at the first request for the pair.
+  AABBTree<3> const& input_crossings(Surface<3> const& surface, Surface<3> const& other_surface);
+  //! The ordered pair of range indices of S and O, the smaller first.
+  std::pair<index_t, index_t> pair_key(Surface<3> const& surface,
+                                       Surface<3> const& other_surface) const;
   //! A surface in the log: "Surface", " ", the uuid of its input surface.
   std::string surface_text(Surface<3> const& surface) const;
   //! Writes the log line of the kind (prefix and O), repairs every finding
@@ -149,6 +198,19 @@ class SurfaceIntersectionRepairer {
   absl::flat_hash_set<uuid> repair_findings(char const* prefix, Surface<3> const& surface,
                                             Surface<3> const& other_surface,
                                             std::vector<Finding> const& findings);
+
+  //! Triangles made or reshaped since the output tree of their surface was
+  //! built; emptied with the tree.
+  absl::flat_hash_map<uuid, std::vector<index_t>> edited_triangles;
+  absl::flat_hash_map<std::pair<index_t, index_t>, AABBTree<3>> input_crossing_trees;
+  //! Range index of every output surface.
+  absl::flat_hash_map<uuid, index_t> surface_indices;
+  std::vector<uuid> surface_ids;
+  //! Ordered pairs (S, O) left as they are for the rest of the step.
+  absl::flat_hash_set<std::pair<index_t, index_t>> settled_pairs;
+  //! Pairs {S, O} (smaller index first) that had findings, reported at the
+  //! end in this order.
+  std::set<std::pair<index_t, index_t>> pairs_with_findings;
 
   RepairLimits limits;
   index_t split_budget;
@@ -258,9 +320,11 @@ struct CrossingEdgesRepair : SurfacePairRepair {
 
   //! Splits edges, longest first (an edge of O before an edge of S of the
   //! same length), one split per iteration, until no listed edge of S
-  //! crosses a listed triangle of O. Stops as well after an iteration that
-  //! splits nothing (a repeat would change nothing) and after
-  //! `max_crossing_iterations` iterations, logging what is left.
+  //! crosses a listed triangle of O. A split that would add a crossing
+  //! finding anywhere is refused like an invalid one. Stops as well after
+  //! an iteration that splits nothing (a repeat would change nothing) and
+  //! after `max_crossing_iterations` iterations; what is left is reported
+  //! for the pair at the end of the step.
   //! \return the surfaces changed.
   absl::flat_hash_set<uuid> repair_crossing_edges();
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <tuple>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@
 
 #include <ulvane/basic/logger.h>
 #include <ulvane/basic/progress_logger.h>
+#include <ulvane/geometry/basic_objects.h>
+#include <ulvane/geometry/intersection.h>
+#include <ulvane/geometry/position.h>
 #include <ulvane/mesh/triangulated_surface.h>
 #include <ulvane/model/brep_builder.h>
 
@@ -22,6 +26,7 @@
 #include <vantrel/core.h>
 
 #include "brep/aabb_traversal.h"
+#include "brep/brep_test_models.h"
 #include "brep/repair/repair_test_models.h"
 #include "brep/repair_surface_intersections.h"
 #include "mesh/surface_validity.h"
@@ -320,12 +325,25 @@ TEST(RepairSurfaceIntersections, CrossingInputsEndWithTheirFindingsLogged) {
   const auto flat = test::height_grid(0, 1, 0, 1, 2, [](double, double) { return 0.0; });
   const auto tilted =
       test::height_grid(0.2, 0.8, 0.2, 0.8, 3, [](double x, double) { return x - 0.5; });
-  models.add_surface(flat.points, flat.triangles);
-  models.add_surface(tilted.points, tilted.triangles);
+  const uuid first = models.add_surface(flat.points, flat.triangles);
+  const uuid second = models.add_surface(tilted.points, tilted.triangles);
+  auto& data = models.data();
+  const std::size_t before = count_findings(data);
+  const index_t nb_triangles = mesh_of(data.output, first).nb_polygons() +
+                               mesh_of(data.output, second).nb_polygons();
   RepairCapture capture;
-  detail::repair_surface_intersections(models.data());
+  detail::repair_surface_intersections(data);
   EXPECT_EQ(capture.nb_ended, 1);
-  EXPECT_THAT(capture.warnings, testing::Contains(HasSubstr("left unrepaired between Surface ")));
+  // Kept, not split, and said once for the pair.
+  EXPECT_EQ(count_findings(data), before);
+  EXPECT_EQ(mesh_of(data.output, first).nb_polygons() + mesh_of(data.output, second).nb_polygons(),
+            nb_triangles);
+  EXPECT_THAT(capture.warnings,
+              ElementsAreArray({absl::StrCat("[repair_surface_intersections] ",
+                                             log_line("", data, first), " and ",
+                                             log_line("", data, second),
+                                             " cross in the input model: ", before,
+                                             " crossing edges kept")}));
   EXPECT_TRUE(test::is_valid_model(models.output));
 }
 
@@ -354,7 +372,7 @@ TEST(RepairSurfaceIntersections, ProgressTotalIsRaisedBeforeItIsReached) {
   bounded.min_split_budget = 100000;
   const Case cases[] = {
       {"repaired in the first pass", false, RepairLimits{}},
-      {"stopped by the pass bound", true, bounded},
+      {"crossing inputs kept", true, bounded},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -375,7 +393,8 @@ TEST(RepairSurfaceIntersections, ProgressTotalIsRaisedBeforeItIsReached) {
       }
       nb_passes = repairer.nb_passes_run();
     }
-    EXPECT_EQ(nb_passes == max_passes, c.crossing_inputs);
+    // Crossing inputs are kept: no pass runs into the bound.
+    EXPECT_LT(nb_passes, max_passes);
     EXPECT_EQ(capture.nb_overshoots, 0);
     EXPECT_EQ(capture.current, capture.nb_steps);
     EXPECT_EQ(capture.nb_steps, 2u * nb_passes);
@@ -430,13 +449,14 @@ TEST(RepairSurfaceIntersections, DuplicatedEdgesThatStayLeaveTheCrossingsToBeRep
   EXPECT_EQ(findings_between(data, s, o).crossings, 0u);
   EXPECT_EQ(findings_between(data, o, s).crossings, 0u);
   EXPECT_EQ(findings_between(data, s, o).duplicated_edges, 2u);
-  // What stays is a warning naming both surfaces; no crossing stays.
+  // What stays is one warning naming both surfaces, with the findings of
+  // both ways (two edges of O match the fin's edge); no crossing stays.
   const std::string s_text = detail::input_surface_id(data, data.output.surface(s)).string();
   const std::string o_text = detail::input_surface_id(data, data.output.surface(o)).string();
   EXPECT_THAT(capture.warnings,
-              testing::Contains(absl::StrCat("[repair_surface_intersections] 2 duplicated edges "
+              ElementsAreArray({absl::StrCat("[repair_surface_intersections] 3 duplicated edges "
                                              "left unrepaired between ",
-                                             s_text, " and ", o_text)));
+                                             o_text, " and ", s_text)}));
   EXPECT_THAT(capture.warnings, testing::Not(testing::Contains(HasSubstr("crossing edges"))));
   EXPECT_TRUE(test::is_valid_model(data.output));
 }
@@ -554,13 +574,17 @@ TEST(RepairDuplicatedEdgePair, WalkFromTheInputBarycenter) {
     bool on_apex;  // barycenter at the apex (h, 0), else at B
     index_t nb_square_vertices;
     bool swapped;
+    double split_at;  // the new vertex at (split_at h, split_at h)
   } const cases[] = {
       // B is refused (a split at an end); the halved candidate is within the
-      // threshold of T, so B is the only candidate.
-      {"barycenter within twice the threshold", 0x1p-16, false, 4, false},
+      // threshold of T, so B is the only candidate; T is tried last.
+      {"barycenter within twice the threshold", 0x1p-16, false, 5, false, 0.5},
       // The halved candidate is tested and allowed.
-      {"barycenter farther", 0x1p-14, false, 5, false},
-      {"barycenter on an apex", 1.0, true, 4, true},
+      {"barycenter farther", 0x1p-14, false, 5, false, 0.75},
+      // The swap would make the new diagonal cross the fin's edge, and the
+      // target (on the input triangle, off the diagonal) too: nothing is
+      // done.
+      {"barycenter on an apex", 1.0, true, 4, false, 0.0},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -590,7 +614,7 @@ TEST(RepairDuplicatedEdgePair, WalkFromTheInputBarycenter) {
                   mesh.polygon_edge_from_vertices(3, 1).has_value(),
               c.swapped);
     if (c.nb_square_vertices == 5) {
-      EXPECT_EQ(mesh.point(4), (Point<3>{{0.75 * h, 0.75 * h, 0}}));
+      EXPECT_EQ(mesh.point(4), (Point<3>{{c.split_at * h, c.split_at * h, 0}}));
     }
   }
 }
@@ -667,15 +691,15 @@ TEST(CrossingEdgesRepair, EdgeOfOtherSurfaceFirstOnEqualLengths) {
   }
 }
 
-TEST(CrossingEdgesRepair, StopAtTheIterationCapIsLogged) {
-  // The crossing inputs cannot be taken apart: one iteration leaves
-  // crossing edges, and the stop says so once.
+TEST(CrossingEdgesRepair, NoSplitAddsACrossing) {
+  // Asked to repair a crossing of the crossing inputs, the repair finds no
+  // split that does not add crossings: it makes none and logs nothing (what
+  // is left is reported once for the pair at the end of the step).
   RepairModels models;
   const auto surfaces = add_crossing_inputs(models);
   auto& data = models.data();
-  RepairLimits limits;
-  limits.max_crossing_iterations = 1;
-  SurfaceIntersectionRepairer repairer{data, limits};
+  const std::size_t before = count_findings(data);
+  SurfaceIntersectionRepairer repairer{data};
   // The edges of the tilted grid cross the flat one.
   auto const& s = data.output.surface(surfaces[1]);
   auto const& o = data.output.surface(surfaces[0]);
@@ -687,14 +711,9 @@ TEST(CrossingEdgesRepair, StopAtTheIterationCapIsLogged) {
   CrossingEdgesRepair repair{repairer, s, crossing.edge, o, crossing.triangle};
   RepairCapture capture;
   repair.repair_crossing_edges();
-  ASSERT_FALSE(repair.edges.empty());
-  EXPECT_THAT(capture.lines,
-              ElementsAreArray({absl::StrCat(
-                  "[repair_surface_intersections] Stopped after 1 iterations of a crossing "
-                  "repair between ",
-                  detail::input_surface_id(data, s).string(), " and ",
-                  detail::input_surface_id(data, o).string(), ", ", repair.edges.size(),
-                  " crossing edges left")}));
+  repairer.modifier.clean();
+  EXPECT_TRUE(capture.lines.empty());
+  EXPECT_LE(count_findings(data), before);
 }
 
 TEST(CrossingEdgesRepair, EmptyEdgesReturnAtOnce) {
@@ -706,6 +725,158 @@ TEST(CrossingEdgesRepair, EmptyEdgesReturnAtOnce) {
   repair.edges.clear();
   EXPECT_TRUE(repair.repair_crossing_edges().empty());
   EXPECT_EQ(repair.other_edges.size(), 3u);
+}
+
+// ---------------------------------------------------------------------------
+// Whole `remesh` runs: the repair leaves no more crossings than the model
+// had, and no needle.
+
+//! Edges of one surface whose segment crosses a triangle of another (or of
+//! the same, away from its vertices), over every ordered pair of surfaces,
+//! counted the way the repair's detection counts them.
+std::size_t nb_crossing_edges(BRep const& brep) {
+  std::size_t count = 0;
+  for (auto const& surface : brep.surfaces()) {
+    auto const& mesh = mesh_of(brep, surface.id());
+    for (auto const& other : brep.surfaces()) {
+      auto const& other_mesh = mesh_of(brep, other.id());
+      const bool same = surface.id() == other.id();
+      struct Counter {
+        void operator()(index_t p, index_t t) {
+          const Triangle<3> triangle = other_mesh.triangle(t);
+          for (local_index_t e = 0; e < 3; ++e) {
+            const auto adjacent = mesh.polygon_adjacent({p, e});
+            if (adjacent && *adjacent > p) continue;
+            const auto ends = mesh.polygon_edge_vertices({p, e});
+            if (same) {
+              bool shared = false;
+              for (local_index_t k = 0; k < 3; ++k) {
+                const index_t corner = other_mesh.polygon_vertex({t, k});
+                shared = shared || corner == ends[0] || corner == ends[1];
+              }
+              if (shared) continue;
+            }
+            const auto position = segment_triangle_intersection_detection(
+                Segment<3>{mesh.point(ends[0]), mesh.point(ends[1])}, triangle);
+            if (position.first == Position::inside || position.second == Position::inside) {
+              ++count;
+            }
+          }
+        }
+        TriangulatedSurface<3> const& mesh;
+        TriangulatedSurface<3> const& other_mesh;
+        bool same;
+        std::size_t count;
+      } counter{mesh, other_mesh, same, 0};
+      detail::box_pair_intersect(create_aabb_tree<3>(mesh), create_aabb_tree<3>(other_mesh),
+                                 counter);
+      count += counter.count;
+    }
+  }
+  return count;
+}
+
+//! 4 sqrt(3) area / (sum of squared sides): 1 for an equilateral triangle,
+//! 0 for a flat one.
+double smallest_quality(BRep const& brep) {
+  double smallest = 1.0;
+  for (auto const& surface : brep.surfaces()) {
+    auto const& mesh = mesh_of(brep, surface.id());
+    for (index_t t = 0; t < mesh.nb_polygons(); ++t) {
+      const Triangle<3> triangle = mesh.triangle(t);
+      auto const& v = triangle.vertices();
+      const Vector<3> ab{v[0], v[1]};
+      const Vector<3> ac{v[0], v[2]};
+      const double squares = ab.length2() + ac.length2() + Vector<3>{v[1], v[2]}.length2();
+      smallest = std::min(smallest, 2.0 * std::sqrt(3.0) * ab.cross(ac).length() / squares);
+    }
+  }
+  return smallest;
+}
+
+//! Two planes over [0, 2]^2 without lines: z = 1 + 0.3 (x - 1) on an n x n
+//! grid and z = 1 - 0.4 (y - 1) on an m x m grid. They cross along a line.
+BRep crossing_planes(index_t n, index_t m) {
+  BRep brep;
+  const auto first =
+      test::height_grid(0, 2, 0, 2, n, [](double x, double) { return 1 + 0.3 * (x - 1); });
+  const auto second =
+      test::height_grid(0, 2, 0, 2, m, [](double, double y) { return 1 - 0.4 * (y - 1); });
+  test::add_triangulated_surface(brep, first.points, first.triangles);
+  test::add_triangulated_surface(brep, second.points, second.triangles);
+  return brep;
+}
+
+//! A flat sheet over [0, 2]^2 (a 10 x 10 grid) with a fin standing upright
+//! on a row of its grid edges, linked to the unique vertices of that row:
+//! every edge of the fin's foot duplicates an edge of the sheet.
+BRep fin_on_sheet() {
+  BRep brep;
+  const index_t n = 10;
+  const auto sheet = test::height_grid(0, 2, 0, 2, n, [](double, double) { return 0.0; });
+  const uuid sheet_id = test::add_triangulated_surface(brep, sheet.points, sheet.triangles);
+  std::vector<Point<3>> points;
+  std::vector<index_t> unique;
+  std::vector<std::array<index_t, 3>> triangles;
+  const index_t row = 5;
+  for (index_t i = 2; i <= 7; ++i) {
+    const index_t v = i + (n + 1) * row;
+    points.push_back(sheet.points[v]);
+    unique.push_back(brep.unique_vertex({ComponentID{"Surface", sheet_id}, v}));
+    points.push_back(Point<3>{{sheet.points[v].value(0), sheet.points[v].value(1), 0.6}});
+    unique.push_back(NO_ID);
+    if (i == 2) continue;
+    const index_t k = 2 * (i - 2);
+    triangles.push_back({k - 2, k, k + 1});
+    triangles.push_back({k - 2, k + 1, k - 1});
+  }
+  test::add_triangulated_surface(brep, points, triangles, unique);
+  return brep;
+}
+
+TEST(RepairSurfaceIntersections, RemeshNeverAddsCrossingsNorNeedles) {
+  struct Case {
+    char const* name;
+    std::function<BRep()> model;
+    //! Pairs of surfaces whose inputs cross.
+    std::size_t nb_crossing_pairs;
+    //! Whether every finding is repaired (else the crossings are kept).
+    bool repaired;
+  } const cases[] = {
+      {"planes on 10 x 10 and 17 x 17 grids", [] { return crossing_planes(10, 17); }, 1, false},
+      {"planes on two 10 x 10 grids", [] { return crossing_planes(10, 10); }, 1, false},
+      // The duplicated edges of the fin's foot are taken apart.
+      {"fin on a sheet", fin_on_sheet, 0, true},
+  };
+  // The input triangles are all above 0.5, and a split of an edge at its
+  // midpoint at most about halves the quality of its triangles (0.22 on
+  // the fin's foot); the needles of a repair that splits a crossing over
+  // and over fall to 0.
+  constexpr double quality_floor = 0.1;
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BRep input = c.model();
+    const std::size_t crossings_in = nb_crossing_edges(input);
+    RepairCapture capture;
+    const ConstantMetric<3> metric{0.1};
+    auto result = remesh(input, metric);
+    auto& output = std::get<0>(result);
+    EXPECT_LE(nb_crossing_edges(output), crossings_in);
+    RemeshingData<BRep, 3> data{input,  std::make_unique<BRep>(), ModelCopyMapping{},
+                                output, std::get<1>(result),      metric};
+    const std::size_t findings_out = count_findings(data);
+    EXPECT_EQ(findings_out == 0, c.repaired);
+    if (!c.repaired) {
+      EXPECT_EQ(findings_out, crossings_in);
+    }
+    EXPECT_GT(smallest_quality(output), quality_floor);
+    std::size_t nb_kept = 0;
+    for (auto const& warning : capture.warnings) {
+      if (absl::StrContains(warning, " cross in the input model: ")) ++nb_kept;
+    }
+    EXPECT_EQ(nb_kept, c.nb_crossing_pairs);
+    EXPECT_TRUE(test::is_valid_model(output));
+  }
 }
 
 }  // namespace

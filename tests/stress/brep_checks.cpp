@@ -240,7 +240,8 @@ RepairLog::RepairLog() {
     if (!absl::StartsWith(line, "[repair_surface_intersections]")) return;
     ++nb_lines_;
     if (absl::StrContains(line, "left unrepaired") || absl::StrContains(line, "Stopped after") ||
-        absl::StrContains(line, "No more splits")) {
+        absl::StrContains(line, "No more splits") ||
+        absl::StrContains(line, "cross in the input model")) {
       ++nb_left_;
     }
   });

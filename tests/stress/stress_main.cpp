@@ -10,7 +10,7 @@
 // Inputs the pipeline must refuse have to raise an exception with a
 // message.
 //
-// Usage: tarnix_stress [--shard=i/n] [family name part [seed]]
+// Usage: tarnix_stress [--shard=i/n] [--seeds=first-last] [family name part [seed]]
 #include <poll.h>
 #include <signal.h>
 #include <time.h>
@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -42,7 +43,12 @@
 #include <vantrel/corner.h>
 #include <vantrel/initialize_remeshing_data.h>
 #include <vantrel/line2d.h>
+#include <vantrel/line3d.h>
+#include <vantrel/surface3d.h>
 
+#include "brep/post_process_surfaces.h"
+#include "brep/repair_surface_intersections.h"
+#include "brep/surface_remeshing.h"
 #include "brep_checks.h"
 #include "brep_generator.h"
 #include "model/model_validity.h"
@@ -344,6 +350,19 @@ double random_scale(Choices& choices) {
   return draw < 0.6 ? 1.0 : (draw < 0.8 ? 1e-6 : 1e6);
 }
 
+// The steps of `remesh` after the repair: blocks meshed with their edges
+// and facets, then lines and surfaces relaxed.
+void finish_remesh(BRep& output, Metric<3> const& metric) {
+  mesh(output, metric);
+  for (auto const& block : output.blocks()) {
+    auto const& block_mesh = block.get_mesh();
+    block_mesh.enable_edges();
+    block_mesh.enable_facets();
+  }
+  relax_lines(output, metric);
+  relax_surfaces(output, metric);
+}
+
 // The distance within which the duplicated-edge repair takes a split point
 // for its target and stops walking: edges much shorter than this cannot be
 // taken apart, and what the repair leaves between them is only logged.
@@ -365,9 +384,21 @@ void remesh_brep_and_check(GeneratedBRep& generated, Report& report) {
   index_t nb_left = 0;
   BRep output;
   ModelCopyMapping mapping;
+  // The steps of `remesh`, with the findings counted after the surface
+  // step, the post-processing and the repair.
+  std::array<index_t, 3> findings{};
   {
     RepairLog const log;
-    std::tie(output, mapping) = remesh(generated.brep, metric);
+    auto data = initialize_remeshing_data<BRepBuilder, BRepGeometricModifier, BRep, 3>(
+        generated.brep, output, metric);
+    detail::surface_remeshing(data);
+    findings[0] = count_intersection_findings(generated.brep, output, data.input_to_output);
+    detail::post_process_surfaces(data);
+    findings[1] = count_intersection_findings(generated.brep, output, data.input_to_output);
+    detail::repair_surface_intersections(data);
+    findings[2] = count_intersection_findings(generated.brep, output, data.input_to_output);
+    finish_remesh(output, metric);
+    mapping = std::move(data.input_to_output);
     nb_left = log.nb_left();
   }
   problems = joined(before.differences(generated.brep),
@@ -377,14 +408,26 @@ void remesh_brep_and_check(GeneratedBRep& generated, Report& report) {
                     off_input_problems(generated.brep, output, mapping, 1e-9 * generated.size));
   if (!problems.empty()) return report.fail("remeshed output", problems);
   index_t const nb_findings = count_intersection_findings(generated.brep, output, mapping);
+  std::string const counts =
+      absl::StrCat("findings ", findings[0], " -> ", findings[1], " -> ", findings[2]);
+  // The steps after the surface step may keep what they cannot remove,
+  // never add to it.
+  if (findings[2] > findings[0]) {
+    char const* const grown = findings[2] > findings[1] ? "the repair added findings"
+                                                        : "the post-processing added findings";
+    return report.fail(absl::StrCat(counts, " (surface step -> post-processing -> repair): "
+                                    "more after the repair than after the surface step; ",
+                                    grown));
+  }
   if (nb_findings > 0 && nb_left == 0) {
-    return report.fail(absl::StrCat(nb_findings, " intersection findings left, none logged"));
+    return report.fail(absl::StrCat(nb_findings, " intersection findings left, none logged (",
+                                    counts, ")"));
   }
   bool const repairable = !generated.inputs_cross &&
                           shortest_surface_edge(generated.brep) > 10.0 * REPAIR_TARGET_DISTANCE;
   if (nb_findings > 0 && repairable) {
     return report.fail(absl::StrCat(nb_findings, " intersection findings left between surfaces "
-                                    "whose inputs do not cross"));
+                                    "whose inputs do not cross (", counts, ")"));
   }
   // The repair's splits are bounded by the larger of 64 and the number of
   // triangles it starts with; each adds two triangles, or one in every
@@ -400,7 +443,7 @@ void remesh_brep_and_check(GeneratedBRep& generated, Report& report) {
                                     most, " the split budget allows"));
   }
   report.ok(absl::StrCat(generated.nb_triangles, " -> ", nb_output_triangles, " triangles, ",
-                         nb_findings, " findings left, ", nb_left, " left logged"));
+                         counts, ", ", nb_findings, " findings left, ", nb_left, " left logged"));
 }
 
 void brep_crossing_sheets(std::uint64_t seed, Report& report) {
@@ -627,6 +670,9 @@ CaseResult run_case(Family const& family, std::uint64_t seed, bool verbose_child
 
 }  // namespace
 
+constexpr char const* USAGE =
+    "usage: tarnix_stress [--shard=i/n] [--seeds=first-last] [family [seed]]\n";
+
 int main(int argc, char** argv) {
   // "--shard=i/n" runs every n-th case of the whole list, from the i-th
   // (from 0), so that several processes share the cases.
@@ -637,9 +683,25 @@ int main(int argc, char** argv) {
     shard = std::strtoull(argv[1] + 8, &end, 10);
     nb_shards = *end == '/' ? std::strtoull(end + 1, nullptr, 10) : 0;
     if (nb_shards == 0 || shard >= nb_shards) {
-      std::fprintf(stderr, "usage: tarnix_stress [--shard=i/n | family [seed]]\n");
+      std::fprintf(stderr, "%s", USAGE);
       return 2;
     }
+    --argc;
+    ++argv;
+  }
+  // "--seeds=first-last" runs these seeds in every family chosen, instead
+  // of the family's own cases.
+  std::uint64_t first_seed = 0;
+  std::uint64_t nb_seeds = 0;
+  if (argc > 1 && std::strncmp(argv[1], "--seeds=", 8) == 0) {
+    char* end = nullptr;
+    first_seed = std::strtoull(argv[1] + 8, &end, 10);
+    const std::uint64_t last_seed = *end == '-' ? std::strtoull(end + 1, nullptr, 10) : 0;
+    if (last_seed < first_seed) {
+      std::fprintf(stderr, "%s", USAGE);
+      return 2;
+    }
+    nb_seeds = last_seed - first_seed + 1;
     --argc;
     ++argv;
   }
@@ -652,14 +714,16 @@ int main(int argc, char** argv) {
   auto const start = std::chrono::steady_clock::now();
   for (auto const& family : FAMILIES) {
     if (std::string{family.name}.find(only) == std::string::npos) continue;
-    std::uint64_t const nb_cases = INSTRUMENTED ? family.nb_instrumented_cases : family.nb_cases;
+    std::uint64_t const nb_cases = nb_seeds > 0 ? nb_seeds
+                                   : INSTRUMENTED ? family.nb_instrumented_cases
+                                                  : family.nb_cases;
     index_t counts[5] = {0, 0, 0, 0, 0};
     double slowest = 0.0;
     double tightest = 0.0;  // largest share of its bound a case used
     auto const family_start = std::chrono::steady_clock::now();
     for (std::uint64_t k = 0; k < (single ? 1 : nb_cases); ++k) {
       if (case_index++ % nb_shards != shard) continue;
-      std::uint64_t const seed = single ? single_seed : 1000 + k;
+      std::uint64_t const seed = single ? single_seed : (nb_seeds > 0 ? first_seed : 1000) + k;
       auto const result = run_case(family, seed, verbose);
       ++counts[static_cast<int>(result.status)];
       slowest = std::max(slowest, result.seconds);
