@@ -27,6 +27,17 @@ void surface_remeshing(RemeshingData<BRep, 3>& data) {
   remesh_surfaces(data);
 }
 
+void finish_remesh(BRep& output, Metric<3> const& metric) {
+  mesh(output, metric);
+  for (auto const& block : output.blocks()) {
+    auto const& block_mesh = block.get_mesh();
+    block_mesh.enable_edges();
+    block_mesh.enable_facets();
+  }
+  relax_lines(output, metric);
+  relax_surfaces(output, metric);
+}
+
 }  // namespace detail
 
 std::tuple<BRep, ModelCopyMapping> remesh(BRep const& input, Metric<3> const& metric) {
@@ -37,14 +48,7 @@ std::tuple<BRep, ModelCopyMapping> remesh(BRep const& input, Metric<3> const& me
   detail::surface_remeshing(data);
   detail::post_process_surfaces(data);
   detail::repair_surface_intersections(data);
-  mesh(output, metric);
-  for (auto const& block : output.blocks()) {
-    auto const& block_mesh = block.get_mesh();
-    block_mesh.enable_edges();
-    block_mesh.enable_facets();
-  }
-  relax_lines(output, metric);
-  relax_surfaces(output, metric);
+  detail::finish_remesh(output, metric);
   return std::make_tuple(std::move(output), std::move(data.input_to_output));
 }
 

@@ -13,5 +13,10 @@ namespace detail {
 //! TriangulatedSurfaces" before any step runs when one is not.
 void surface_remeshing(RemeshingData<BRep, 3>& data);
 
+//! The steps of `remesh` after the intersection repair: the blocks meshed,
+//! with their edges and facets enabled, then the lines and surfaces
+//! relaxed by the sibling steps.
+void finish_remesh(BRep& output, Metric<3> const& metric);
+
 }  // namespace detail
 }  // namespace tarnix

@@ -8,10 +8,9 @@
 #include <utility>
 
 #include <ulvane/geometry/basic_objects.h>
-#include <ulvane/geometry/intersection.h>
-#include <ulvane/geometry/position.h>
 
 #include "brep/aabb_traversal.h"
+#include "brep/edge_crossing.h"
 #include "brep/repair/surface_intersection_repairer.h"
 
 namespace tarnix {
@@ -20,13 +19,6 @@ namespace {
 
 TriangulatedSurface<3> const& triangulated(Surface<3> const& surface) {
   return dynamic_cast<TriangulatedSurface<3> const&>(surface.mesh());
-}
-
-//! A crossing finding: the segment's interior meets the triangle's, by
-//! either position of the exact test.
-bool crosses(Segment<3> const& segment, Triangle<3> const& triangle) {
-  const auto position = segment_triangle_intersection_detection(segment, triangle);
-  return position.first == Position::inside || position.second == Position::inside;
 }
 
 //! Collects the elements of a tree whose boxes meet one box.
@@ -126,7 +118,7 @@ std::vector<std::int64_t> changed_crossings(std::vector<LocalSurface> const& sur
           if (!segment.changed && !triangle.changed) continue;
           if (a == x && share_a_vertex(segment.vertices, triangle.vertices)) continue;
           if (!segment.box.intersects(triangle.box)) continue;
-          if (!crosses(segment.segment, triangle.triangle)) continue;
+          if (!segment_crosses_triangle(segment.segment, triangle.triangle)) continue;
           ++counts[std::min(a, x) * n + std::max(a, x)];
         }
       }
@@ -212,7 +204,7 @@ struct InputCrossingCollector {
       if (same_surface && share_a_vertex(ends, corners)) continue;
       auto const& first = edge_mesh.point(ends[0]);
       auto const& second = edge_mesh.point(ends[1]);
-      if (!crosses(Segment<3>{first, second}, triangle)) continue;
+      if (!segment_crosses_triangle(Segment<3>{first, second}, triangle)) continue;
       auto box = box_of({&first, &second});
       for (auto const& corner : triangle.vertices()) box.add_point(corner);
       boxes.push_back(box);

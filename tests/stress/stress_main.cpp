@@ -350,19 +350,6 @@ double random_scale(Choices& choices) {
   return draw < 0.6 ? 1.0 : (draw < 0.8 ? 1e-6 : 1e6);
 }
 
-// The steps of `remesh` after the repair: blocks meshed with their edges
-// and facets, then lines and surfaces relaxed.
-void finish_remesh(BRep& output, Metric<3> const& metric) {
-  mesh(output, metric);
-  for (auto const& block : output.blocks()) {
-    auto const& block_mesh = block.get_mesh();
-    block_mesh.enable_edges();
-    block_mesh.enable_facets();
-  }
-  relax_lines(output, metric);
-  relax_surfaces(output, metric);
-}
-
 // The distance within which the duplicated-edge repair takes a split point
 // for its target and stops walking: edges much shorter than this cannot be
 // taken apart, and what the repair leaves between them is only logged.
@@ -397,7 +384,7 @@ void remesh_brep_and_check(GeneratedBRep& generated, Report& report) {
     findings[1] = count_intersection_findings(generated.brep, output, data.input_to_output);
     detail::repair_surface_intersections(data);
     findings[2] = count_intersection_findings(generated.brep, output, data.input_to_output);
-    finish_remesh(output, metric);
+    detail::finish_remesh(output, metric);
     mapping = std::move(data.input_to_output);
     nb_left = log.nb_left();
   }
