@@ -1,5 +1,7 @@
 #include <vantrel/initialize_remeshing_data.h>
 
+#include "output_topology.h"
+
 #include <ulvane/model/section.h>
 #include <ulvane/model/section_builder.h>
 
@@ -19,32 +21,7 @@ ModelCopyMapping create_output_topology(Section const& input, Section& output) {
                            Surface<2>::component_type_static()}) {
     mapping.emplace(type);
   }
-  auto& corners = mapping.at(Corner<2>::component_type_static());
-  auto& lines = mapping.at(Line<2>::component_type_static());
-  auto& surfaces = mapping.at(Surface<2>::component_type_static());
-  for (auto const& corner : input.corners()) corners.map(corner.id(), builder.add_corner());
-  for (auto const& line : input.lines()) lines.map(line.id(), builder.add_line());
-  for (auto const& surface : input.surfaces()) {
-    surfaces.map(surface.id(), builder.add_surface());
-  }
-  for (auto const& line : input.lines()) {
-    for (auto const& corner : input.boundaries(line)) {
-      builder.add_corner_line_boundary_relationship(corners.in2out(corner.id()),
-                                                    lines.in2out(line.id()));
-    }
-  }
-  for (auto const& surface : input.surfaces()) {
-    auto const& out = surfaces.in2out(surface.id());
-    for (auto const& line : input.boundaries(surface)) {
-      builder.add_line_surface_boundary_relationship(lines.in2out(line.id()), out);
-    }
-    for (auto const& line : input.internal_lines(surface)) {
-      builder.add_line_surface_internal_relationship(lines.in2out(line.id()), out);
-    }
-    for (auto const& corner : input.internal_corners(surface)) {
-      builder.add_corner_surface_internal_relationship(corners.in2out(corner.id()), out);
-    }
-  }
+  detail::create_corners_lines_surfaces<2>(input, builder, mapping);
   return mapping;
 }
 

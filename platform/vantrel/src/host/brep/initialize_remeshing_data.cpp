@@ -1,5 +1,7 @@
 #include <vantrel/initialize_remeshing_data.h>
 
+#include "../output_topology.h"
+
 #include <ulvane/model/brep.h>
 #include <ulvane/model/brep_builder.h>
 
@@ -18,34 +20,10 @@ ModelCopyMapping create_output_topology(BRep const& input, BRep& output) {
                            Block<3>::component_type_static()}) {
     mapping.emplace(type);
   }
-  auto& corners = mapping.at(Corner<3>::component_type_static());
-  auto& lines = mapping.at(Line<3>::component_type_static());
+  detail::create_corners_lines_surfaces<3>(input, builder, mapping);
   auto& surfaces = mapping.at(Surface<3>::component_type_static());
   auto& blocks = mapping.at(Block<3>::component_type_static());
-  for (auto const& corner : input.corners()) corners.map(corner.id(), builder.add_corner());
-  for (auto const& line : input.lines()) lines.map(line.id(), builder.add_line());
-  for (auto const& surface : input.surfaces()) {
-    surfaces.map(surface.id(), builder.add_surface());
-  }
   for (auto const& block : input.blocks()) blocks.map(block.id(), builder.add_block());
-  for (auto const& line : input.lines()) {
-    for (auto const& corner : input.boundaries(line)) {
-      builder.add_corner_line_boundary_relationship(corners.in2out(corner.id()),
-                                                    lines.in2out(line.id()));
-    }
-  }
-  for (auto const& surface : input.surfaces()) {
-    auto const& out = surfaces.in2out(surface.id());
-    for (auto const& line : input.boundaries(surface)) {
-      builder.add_line_surface_boundary_relationship(lines.in2out(line.id()), out);
-    }
-    for (auto const& line : input.internal_lines(surface)) {
-      builder.add_line_surface_internal_relationship(lines.in2out(line.id()), out);
-    }
-    for (auto const& corner : input.internal_corners(surface)) {
-      builder.add_corner_surface_internal_relationship(corners.in2out(corner.id()), out);
-    }
-  }
   for (auto const& block : input.blocks()) {
     auto const& out = blocks.in2out(block.id());
     for (auto const& surface : input.boundaries(block)) {
